@@ -1,0 +1,26 @@
+// Entry of the program: opens the window, registers the callbacks, scatters the
+// pieces, sets the rendering state and hands control to the GLUT main loop.
+#include "app/animation.h"
+#include "app/callbacks.h"
+#include "app/scatter.h"
+#include "app/startup.h"
+#include "opengl.h"
+
+int main(int argc, char **argv) {
+    // freeglut needs its initialisation before any window exists.
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
+    glutInitWindowPosition(200, 0);
+    glutInitWindowSize(300, 225);
+    glutCreateWindow("Logo OpenGL");
+    glutDisplayFunc(display);
+    glutKeyboardFunc(keyboard);
+    glutSpecialFunc(special);
+    glutReshapeFunc(reshape);
+    glutIdleFunc(idle);
+    scatterPieces();
+    initGraphics();
+    glutSwapBuffers();
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,74 @@
+// Tube sweep and normals. All arithmetic is in double precision; every stored
+// value is a single-precision float.
+#include "geometry/tube_mesh.h"
+
+#include <cmath>
+
+#include "opengl.h"
+
+float ringCos[8];
+float ringSin[8];
+
+void sweepTube(float vertex[][8][3], const float x[], const float y[], const float halfWidth[],
+               int ringCount, int wrapCount, float zLimit, float cosOut[8], float sinOut[8]) {
+    double limit = zLimit;
+    for (int i = 0; i < ringCount; ++i) {
+        int next = (i + 1) % wrapCount;
+        int prev = (i + wrapCount - 1) % wrapCount;
+        double centreX = x[i];
+        double centreY = y[i];
+        double width = halfWidth[i];
+        double dx = double{x[next]} - double{x[prev]};
+        double dy = double{y[next]} - double{y[prev]};
+        double len = static_cast<float>(std::sqrt(dx * dx + dy * dy));
+        // (a, -b) is the direction of travel turned to its right, scaled by the half-width.
+        double a = static_cast<float>(dy / len * width);
+        double b = dx / len * width;
+        for (int k = 0; k < 8; ++k) {
+            // The sample angles use the single-precision pi, 3.1415927f.
+            double theta = k * double{3.1415927f} * 0.25;
+            float c = static_cast<float>(std::cos(theta));
+            double s = std::sin(theta);
+            double z = s < -limit ? -limit : (s > limit ? limit : s);
+            vertex[i][k][0] = static_cast<float>(centreX + a * double{c});
+            vertex[i][k][1] = static_cast<float>(centreY - b * double{c});
+            vertex[i][k][2] = static_cast<float>(z);
+            if (cosOut != nullptr && sinOut != nullptr) {
+                cosOut[k] = c;
+                sinOut[k] = static_cast<float>(s);
+            }
+        }
+    }
+}
+
+void computeTubeNormals(float normal[][8][3], const float vertex[][8][3], int ringCount,
+                        int wrapCount) {
+    for (int i = 0; i < ringCount; ++i) {
+        int next = (i + 1) % wrapCount;
+        int prev = (i + wrapCount - 1) % wrapCount;
+        for (int k = 0; k < 8; ++k) {
+            const float *following = vertex[i][(k + 1) % 8];
+            const float *preceding = vertex[i][(k + 7) % 8];
+            double u[3];
+            double v[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                u[axis] = double{vertex[next][k][axis]} - double{vertex[prev][k][axis]};
+                v[axis] = double{preceding[axis]} - double{following[axis]};
+            }
+            normal[i][k][0] = static_cast<float>(v[1] * u[2] - v[2] * u[1]);
+            normal[i][k][1] = static_cast<float>(v[2] * u[0] - v[0] * u[2]);
+            normal[i][k][2] = static_cast<float>(v[0] * u[1] - v[1] * u[0]);
+        }
+    }
+}
+
+void emitRingPair(const float vertex[][8][3], const float normal[][8][3], int ring, int k,
+                  double lift) {
+    int samples[2] = {(k + 1) % 8, k};
+    for (int sample : samples) {
+        const float *n = normal[ring][sample];
+        const float *v = vertex[ring][sample];
+        glNormal3f(n[0], n[1], n[2]);
+        glVertex3f(v[0], static_cast<float>(double{v[1]} + lift), v[2]);
+    }
+}

@@ -1,0 +1,12 @@
+// The one place that chooses the OpenGL, GLU and GLUT headers for the platform.
+// Everything that calls the graphics or windowing library includes this file.
+#pragma once
+
+#if defined(__APPLE__)
+#ifndef GL_SILENCE_DEPRECATION
+#define GL_SILENCE_DEPRECATION
+#endif
+#include <GLUT/glut.h>
+#else
+#include <GL/glut.h>
+#endif
