@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages listed in scripts/packages/<group>.txt for each
+# group named on the command line, and only those that are missing, so that a
+# second call costs a few dpkg queries. Uses sudo when not run as root.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+wanted=()
+for group in "$@"; do
+    list="$here/packages/$group.txt"
+    [ -f "$list" ] || { echo "deps: no package list $list" >&2; exit 2; }
+    while read -r name _; do
+        case "$name" in ''|'#'*) continue ;; esac
+        wanted+=("$name")
+    done < "$list"
+done
+
+missing=()
+for name in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$name")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+# -o to keep apt quiet but fail loudly on a real error
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

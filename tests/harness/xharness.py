@@ -1,0 +1,212 @@
+"""Running the real program under a private X server, as a user would.
+
+Each XServer starts its own Xvfb on a display number the server picks itself
+(-displayfd), so parallel tests never collide, and stops it on exit. Waits are
+bounded polls for a condition, never bare sleeps. Pictures are numpy arrays of
+shape (height, width, 3), uint8 RGB.
+"""
+
+import io
+import os
+import signal
+import subprocess
+import time
+
+import numpy as np
+from PIL import Image
+
+TITLE = "Logo OpenGL"
+
+
+class Timeout(AssertionError):
+    pass
+
+
+def poll(condition, timeout=20.0, interval=0.02, what="condition"):
+    """Calls condition() until it returns something other than None or False."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value is not None and value is not False:
+            return value
+        if time.monotonic() > deadline:
+            raise Timeout(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+
+
+class XServer:
+    """A private Xvfb; use as a context manager."""
+
+    def __init__(self, width=1280, height=1024, extra_args=()):
+        self.size = (width, height)
+        self.extra_args = list(extra_args)
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset",
+             *self.extra_args],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.stop()
+            raise RuntimeError("Xvfb did not report a display number")
+        self.display = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+
+    def env(self, **extra):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.update(extra)
+        return env
+
+    def run(self, *args, check=True, timeout=20):
+        """Runs an X client (xdotool, xwininfo, ...) against this server."""
+        result = subprocess.run(list(args), env=self.env(), capture_output=True, text=True,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"{args!r} failed: {result.stderr.strip()}")
+        return result.stdout
+
+
+class Program:
+    """The program's process with its window, on a given X server."""
+
+    def __init__(self, server, binary, args=(), env=None):
+        self.server = server
+        self.proc = subprocess.Popen(
+            [binary, *args], env=env or server.env(), stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, start_new_session=True)
+        self.window = None
+
+    def __enter__(self):
+        self.window = self.wait_window()
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
+    def wait_window(self, timeout=20.0):
+        def find():
+            if self.proc.poll() is not None:
+                raise AssertionError(
+                    f"program exited with {self.proc.returncode} before its window appeared: "
+                    f"{self.proc.stderr.read().decode(errors='replace')}")
+            out = self.server.run("xdotool", "search", "--name", f"^{TITLE}$", check=False)
+            ids = out.split()
+            if not ids:
+                return None
+            info = self.server.run("xwininfo", "-id", ids[0], check=False)
+            return ids[0] if "IsViewable" in info else None
+        return poll(find, timeout, what="the program's window")
+
+    def kill(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGCONT)
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.proc.wait(10)
+        for stream in (self.proc.stdout, self.proc.stderr):
+            if stream:
+                stream.close()
+
+    def stop(self):
+        os.kill(self.proc.pid, signal.SIGSTOP)
+
+    def cont(self):
+        os.kill(self.proc.pid, signal.SIGCONT)
+
+    def wait_exit(self, timeout=10.0):
+        poll(lambda: self.proc.poll() is not None, timeout, what="the program to exit")
+        return self.proc.returncode
+
+    def key(self, *keys):
+        """Focuses the window and types the keys (xdotool key names) through XTEST.
+
+        Errors are not raised: a key such as Escape may end the program while
+        xdotool is still finishing its key release."""
+        self.server.run("xdotool", "windowfocus", "--sync", self.window, check=False)
+        self.server.run("xdotool", "key", *keys, check=False)
+
+    def geometry(self):
+        """(x, y, width, height) of the window's inside, in screen pixels."""
+        info = self.server.run("xwininfo", "-id", self.window)
+        fields = {}
+        for line in info.splitlines():
+            if ":" in line:
+                name, _, value = line.strip().partition(":")
+                fields[name.strip()] = value.strip()
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+
+    def resize(self, width, height):
+        self.server.run("xdotool", "windowsize", "--sync", self.window, str(width), str(height),
+                        check=False)
+
+    def screenshot(self):
+        data = subprocess.run(["import", "-window", self.window, "png:-"],
+                              env=self.server.env(), capture_output=True, timeout=20,
+                              check=True).stdout
+        return np.asarray(Image.open(io.BytesIO(data)).convert("RGB"))
+
+    def wait_still(self, timeout=20.0):
+        """The picture once two successive screenshots are equal."""
+        previous = [None]
+
+        def still():
+            try:
+                shot = self.screenshot()
+            except subprocess.CalledProcessError:
+                return None
+            same = previous[0] is not None and shot.shape == previous[0].shape and \
+                np.array_equal(shot, previous[0])
+            previous[0] = shot
+            return shot if same else None
+        return poll(still, timeout, interval=0.05, what="a still picture")
+
+
+def save_png(picture, path):
+    Image.fromarray(np.asarray(picture, dtype=np.uint8)).save(path)
+
+
+def load_png(path):
+    return np.asarray(Image.open(path).convert("RGB"))
+
+
+def compare(actual, expected, channel_threshold=16, max_fraction=0.005):
+    """Fuzzy comparison as image-regression suites make it.
+
+    A pixel differs when any channel is off by more than channel_threshold; the
+    pictures match when at most max_fraction of the pixels differ. Returns
+    (matches, fraction, diff_picture).
+    """
+    actual = np.asarray(actual, dtype=np.int16)
+    expected = np.asarray(expected, dtype=np.int16)
+    if actual.shape != expected.shape:
+        return False, 1.0, None
+    error = np.abs(actual - expected).max(axis=2)
+    bad = error > channel_threshold
+    fraction = float(bad.mean())
+    diff = np.zeros(actual.shape, dtype=np.uint8)
+    diff[..., 0] = np.clip(error * 4, 0, 255)
+    diff[bad] = (255, 255, 0)
+    return fraction <= max_fraction, fraction, diff
