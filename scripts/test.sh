@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test with ctest.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/deps.sh" build run test
+# Every package list: the tests use what the program, the tools and the benchmarks use.
+"$root/scripts/deps.sh" $(cd "$root/scripts/packages" && ls *.txt | sed 's/\.txt$//')
 "$root/scripts/build.sh"
 cd "${LOGO_BUILD_DIR:-$root/build}"
 exec ctest --output-on-failure -j "$(nproc)" "$@"
