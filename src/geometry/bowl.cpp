@@ -13,8 +13,8 @@ void buildBowl() {
     float x[16];
     float y[16];
     float halfWidth[16];
-    for (int i = 0; i < 16; ++i) {
-        halfWidth[i] = 0.5f;
+    for (float &width : halfWidth) {
+        width = 0.5f;
     }
     for (int i = 0; i < 16; ++i) {
         // 22.5 degrees: the single-precision value of pi / 8, held in double.

@@ -14,9 +14,9 @@ void buildSwoosh() {
     for (int i = 0; i < 49; ++i) {
         float f = static_cast<float>(i);
         // From 45 to 315 degrees in steps of 5.625, with the single-precision pi.
-        double angle = (static_cast<double>(f) * static_cast<double>(0.75f) +
-                        static_cast<double>(6.0f)) *
-                       static_cast<double>(3.1415927f) * 0.041666666666666664;
+        double angle =
+            (static_cast<double>(f) * static_cast<double>(0.75f) + static_cast<double>(6.0f)) *
+            static_cast<double>(3.1415927f) * 0.041666666666666664;
         x[i] = static_cast<float>(18.0 * std::cos(angle));
         y[i] = static_cast<float>(9.3 * (std::sin(angle) + 1.0));
         // The exponent rises from 0 at the tips to 1 at point 24.

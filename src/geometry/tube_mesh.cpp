@@ -18,20 +18,20 @@ void sweepTube(float vertex[][8][3], const float x[], const float y[], const flo
         double centreX = x[i];
         double centreY = y[i];
         double width = halfWidth[i];
-        double dx = double{x[next]} - double{x[prev]};
-        double dy = double{y[next]} - double{y[prev]};
+        double dx = static_cast<double>(x[next]) - static_cast<double>(x[prev]);
+        double dy = static_cast<double>(y[next]) - static_cast<double>(y[prev]);
         double len = static_cast<float>(std::sqrt(dx * dx + dy * dy));
         // (a, -b) is the direction of travel turned to its right, scaled by the half-width.
         double a = static_cast<float>(dy / len * width);
         double b = dx / len * width;
         for (int k = 0; k < 8; ++k) {
             // The sample angles use the single-precision pi, 3.1415927f.
-            double theta = k * double{3.1415927f} * 0.25;
+            double theta = k * static_cast<double>(3.1415927f) * 0.25;
             float c = static_cast<float>(std::cos(theta));
             double s = std::sin(theta);
             double z = s < -limit ? -limit : (s > limit ? limit : s);
-            vertex[i][k][0] = static_cast<float>(centreX + a * double{c});
-            vertex[i][k][1] = static_cast<float>(centreY - b * double{c});
+            vertex[i][k][0] = static_cast<float>(centreX + a * static_cast<double>(c));
+            vertex[i][k][1] = static_cast<float>(centreY - b * static_cast<double>(c));
             vertex[i][k][2] = static_cast<float>(z);
             if (cosOut != nullptr && sinOut != nullptr) {
                 cosOut[k] = c;
@@ -52,8 +52,10 @@ void computeTubeNormals(float normal[][8][3], const float vertex[][8][3], int ri
             double u[3];
             double v[3];
             for (int axis = 0; axis < 3; ++axis) {
-                u[axis] = double{vertex[next][k][axis]} - double{vertex[prev][k][axis]};
-                v[axis] = double{preceding[axis]} - double{following[axis]};
+                u[axis] = static_cast<double>(vertex[next][k][axis]) -
+                          static_cast<double>(vertex[prev][k][axis]);
+                v[axis] =
+                    static_cast<double>(preceding[axis]) - static_cast<double>(following[axis]);
             }
             normal[i][k][0] = static_cast<float>(v[1] * u[2] - v[2] * u[1]);
             normal[i][k][1] = static_cast<float>(v[2] * u[0] - v[0] * u[2]);
@@ -64,11 +66,11 @@ void computeTubeNormals(float normal[][8][3], const float vertex[][8][3], int ri
 
 void emitRingPair(const float vertex[][8][3], const float normal[][8][3], int ring, int k,
                   double lift) {
-    int samples[2] = {(k + 1) % 8, k};
+    const int samples[2] = {(k + 1) % 8, k};
     for (int sample : samples) {
         const float *n = normal[ring][sample];
         const float *v = vertex[ring][sample];
         glNormal3f(n[0], n[1], n[2]);
-        glVertex3f(v[0], static_cast<float>(double{v[1]} + lift), v[2]);
+        glVertex3f(v[0], static_cast<float>(static_cast<double>(v[1]) + lift), v[2]);
     }
 }

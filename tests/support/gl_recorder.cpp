@@ -2,6 +2,7 @@
 #include "gl_recorder.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "opengl.h"
 
@@ -17,8 +18,10 @@ GlutCallbacks &callbacks() {
     return registered;
 }
 
+void append(GlCall call);
+
 void record(const char *name, std::initializer_list<double> args) {
-    log().push_back(GlCall{name, std::vector<double>(args), std::string()});
+    append(GlCall{name, std::vector<double>(args), std::string()});
 }
 
 void recordVector(const char *name, GLenum first, GLenum second, const GLfloat *values) {
@@ -26,9 +29,27 @@ void recordVector(const char *name, GLenum first, GLenum second, const GLfloat *
                   double{values[2]}, double{values[3]}});
 }
 
+int *savedArgc = nullptr;
+char **savedArgv = nullptr;
+
 }  // namespace
 
 void (*mainLoopHook)() = nullptr;
+void (*glCallHook)(const GlCall &call) = nullptr;
+
+namespace {
+
+void append(GlCall call) {
+    log().push_back(std::move(call));
+    if (glCallHook != nullptr) {
+        glCallHook(log().back());
+    }
+}
+
+}  // namespace
+
+int *glutInitArgc() { return savedArgc; }
+char **glutInitArgv() { return savedArgv; }
 
 const std::vector<GlCall> &glCalls() { return log(); }
 void clearGlCalls() { log().clear(); }
@@ -91,14 +112,18 @@ void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GL
 }
 
 // GLUT
-void glutInit(int *argc, char **) { record("glutInit", {double(*argc)}); }
+void glutInit(int *argc, char **argv) {
+    savedArgc = argc;
+    savedArgv = argv;
+    record("glutInit", {double(*argc)});
+}
 void glutInitDisplayMode(unsigned int mode) { record("glutInitDisplayMode", {double(mode)}); }
 void glutInitWindowPosition(int x, int y) { record("glutInitWindowPosition", {double(x), double(y)}); }
 void glutInitWindowSize(int width, int height) {
     record("glutInitWindowSize", {double(width), double(height)});
 }
 int glutCreateWindow(const char *title) {
-    log().push_back(GlCall{"glutCreateWindow", {}, title});
+    append(GlCall{"glutCreateWindow", {}, title});
     return 1;
 }
 void glutDisplayFunc(void (*callback)()) {

@@ -31,3 +31,12 @@ const GlutCallbacks &glutCallbacks();
 // Called by the stand-in glutMainLoop when set; the real loop never returns, the
 // stand-in returns after the hook (or at once when none is set).
 extern void (*mainLoopHook)();
+
+// Called, when set, right after each call has been appended to the log, so a test
+// can look at the program's state at the moment of a given call.
+extern void (*glCallHook)(const GlCall &call);
+
+// The argument count and vector that the last glutInit received (null before it),
+// so code running inside mainLoopHook can hand the process's arguments on.
+int *glutInitArgc();
+char **glutInitArgv();

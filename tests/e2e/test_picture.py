@@ -1,0 +1,43 @@
+"""The assembled logo: pixel probes at projected surface points, a black
+background around it, and the stored golden picture."""
+
+import os
+
+import e2e_support
+import xharness
+from e2e_support import E2ETest
+
+# Per-channel threshold and the share of pixels allowed above it: room for another
+# Mesa build's multisampled edges, none for a moved, missing or recoloured piece.
+GOLDEN_THRESHOLD = 16
+GOLDEN_FRACTION = 0.005
+
+
+class AssembledPictureTest(E2ETest):
+    @classmethod
+    def setUpClass(cls):
+        # One run serves every check of the assembled picture.
+        with xharness.XServer() as server, xharness.Program(server, e2e_support.BINARY) as program:
+            cls.picture = program.wait_still()
+            program.kill()
+        for proc in (program.proc, server.proc):
+            if proc.poll() is None:
+                raise AssertionError(f"{proc.args} still running after the capture")
+
+    def test_probes(self):
+        self.assert_probes(self.picture)
+
+    def test_background_black_around_the_logo(self):
+        self.assert_black_outside(self.picture)
+
+    def test_matches_golden(self):
+        golden = xharness.load_png(e2e_support.GOLDEN)
+        ok, fraction, diff = xharness.compare(self.picture, golden, GOLDEN_THRESHOLD,
+                                              GOLDEN_FRACTION)
+        if not ok:
+            shot = self.save(self.picture, "actual")
+            message = f"{fraction:.4%} of pixels differ by more than {GOLDEN_THRESHOLD} " \
+                      f"(allowed {GOLDEN_FRACTION:.2%}); actual: {shot}"
+            if diff is not None:
+                message += f", diff: {self.save(diff, 'diff')}"
+            self.fail(message)

@@ -1,0 +1,10 @@
+// A desktop OpenGL compatibility context on EGL's surfaceless Mesa platform:
+// no X server, no window, no surface. Made current on the calling thread and
+// kept for the life of the process. Used by main before anything is drawn.
+#pragma once
+
+#include <string>
+
+// Returns false with a one-line reason when EGL, the surfaceless platform or a
+// compatibility context is not available.
+bool openSurfacelessContext(std::string &error);

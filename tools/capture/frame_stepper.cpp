@@ -1,0 +1,43 @@
+// The frame sequence of the program, replayed from its own libraries. A restart
+// is the space key's effect; since every flight begins with the rate clamped
+// to its upper bound, the flight after a press is the same whatever state the
+// press came in, so the presses are made one after another.
+#include "frame_stepper.h"
+
+#include "app/animation.h"
+#include "app/callbacks.h"
+#include "app/scatter.h"
+#include "app/scene.h"
+#include "app/startup.h"
+#include "app/view.h"
+#include "opengl.h"
+
+void startScene(int width, int height) {
+    scatterPieces();
+    initGraphics();
+    reshape(width, height);
+}
+
+void pressSpace(long presses) {
+    for (long i = 0; i < presses; ++i) {
+        keyboard(' ', 0, 0);
+    }
+}
+
+void stepFlight(long steps) {
+    for (long i = 0; i < steps; ++i) {
+        if (explosion == 0.0f && explosionRate == 0.0f) {
+            return;
+        }
+        idle();
+    }
+}
+
+void drawFrame() {
+    // display() without the swap: there is no buffer to show, and glFinish
+    // makes the picture complete before it is read back.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    setView();
+    drawScene();
+    glFinish();
+}

@@ -1,0 +1,17 @@
+// Drives the program's own start-up, animation step, space key and frame
+// drawing in the order its window does, with no main loop. Used by main.
+#pragma once
+
+// Start-up as the window's: the first scatter, the one-time GL state with the
+// meshes, and the viewport the first reshape gives a width by height window.
+void startScene(int width, int height);
+
+// K presses of space, each a new scatter and a flight from its start.
+void pressSpace(long presses);
+
+// N idle steps; stops early once the logo is assembled, since from then on an
+// idle step changes nothing.
+void stepFlight(long steps);
+
+// One frame as the display callback draws it, finished before returning.
+void drawFrame();
