@@ -14,7 +14,9 @@ Space scatters them anew; Esc quits.\n\
 .\n\
 The package also holds logo-capture, which renders the same scene offscreen\n\
 through EGL into PNG pictures or an animated GIF, with no display.")
-set(CPACK_GENERATOR DEB)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The staged files are stripped as Debian's own tools strip them (debug
 # information, .comment and .note out), by a script that runs on the staging

@@ -62,6 +62,7 @@ class StretchTest(E2ETest):
                 program.resize(width, height)
                 self.assertEqual(program.geometry()[2:], (width, height))
                 shot = program.wait_still()
+                self.save(shot, f"{width}x{height}")
                 self.assertEqual(shot.shape, (height, width, 3))
                 self.assert_probes(shot, width, height)
                 self.assert_black_outside(shot, width, height)

@@ -6,7 +6,7 @@ its Depends (dpkg-shlibdeps, from the libraries the executables link), the
 desktop entry, the icons and the manual pages, and runs lintian, which must
 report nothing beyond the reasoned overrides the package carries.
 
-usage: package_test.py CPACK BUILD_DIR SOURCE_DIR VERSION HAVE_CAPTURE
+usage: package_test.py CPACK BUILD_DIR SOURCE_DIR VERSION [LOGO_CAPTURE]
 """
 
 import glob
@@ -18,16 +18,28 @@ import sys
 import tempfile
 import unittest
 
+import numpy as np
 from PIL import Image
 
 CPACK = BUILD_DIR = SOURCE_DIR = VERSION = None
-HAVE_CAPTURE = False
+CAPTURE = None  # logo-capture's path, when the build has it
 ICON_SIZES = (32, 48, 64, 128, 256)
 
 
 def run(*cmd, **kwargs):
     return subprocess.run(cmd, check=True, capture_output=True, text=True, timeout=120,
                           **kwargs).stdout
+
+
+def lit_box_aspect(path):
+    """Width over height of the box around the picture's lit (bluish) pixels."""
+    with Image.open(path) as image:
+        pixels = np.asarray(image.convert("RGB")).astype(int)
+    lit = pixels[:, :, 2] > 40
+    rows = np.flatnonzero(lit.any(axis=1))
+    cols = np.flatnonzero(lit.any(axis=0))
+    assert rows.size and cols.size, f"{path} shows no logo"
+    return (cols[-1] - cols[0] + 1) / (rows[-1] - rows[0] + 1)
 
 
 def owning_package(library_path):
@@ -70,7 +82,7 @@ class PackageTest(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def programs(self):
-        return ["logo", "logo-capture"] if HAVE_CAPTURE else ["logo"]
+        return ["logo", "logo-capture"] if CAPTURE else ["logo"]
 
     def test_files_are_the_installed_set_under_usr(self):
         expected = {f"/usr/bin/{name}" for name in self.programs()}
@@ -80,7 +92,7 @@ class PackageTest(unittest.TestCase):
             "/usr/share/doc/logo/copyright",
             "/usr/share/doc/logo/changelog.gz",
         }
-        if HAVE_CAPTURE:
+        if CAPTURE:
             expected.add("/usr/share/man/man1/logo-capture.1.gz")
             expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/logo.png" for s in ICON_SIZES}
         files = {p for p, (mode, _) in self.entries.items() if not mode.startswith("d")}
@@ -137,29 +149,34 @@ class PackageTest(unittest.TestCase):
         with open(entry) as f:
             keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
         self.assertIn(f"/usr/bin/{keys['Exec'].split()[0]}", self.entries)
-        if HAVE_CAPTURE:
+        if CAPTURE:
             self.assertIn(f"/usr/share/icons/hicolor/48x48/apps/{keys['Icon']}.png",
                           self.entries)
 
-    def test_icons_are_square_logos_padded_with_black(self):
-        if not HAVE_CAPTURE:
+    def test_icons_are_the_unstretched_logo_padded_to_a_square(self):
+        if not CAPTURE:
             self.skipTest("no logo-capture in this build, so no icons")
+        # The logo's own proportions, from a 4:3 capture like the window's.
+        reference = os.path.join(self.tmp, "reference.png")
+        run(CAPTURE, "--size", "400x300", "--out", reference)
+        want = lit_box_aspect(reference)
         for size in ICON_SIZES:
             with self.subTest(size=size):
                 path = os.path.join(self.root, f"usr/share/icons/hicolor/{size}x{size}/apps",
                                     "logo.png")
                 with Image.open(path) as image:
                     self.assertEqual((size, size), image.size)
-                    pixels = image.convert("RGB").load()
-                pad = (size - size * 3 // 4) // 2
-                # The bands above and below the 4:3 picture are the scene's black.
-                for y in list(range(pad)) + list(range(size - pad, size)):
-                    for x in range(size):
-                        self.assertEqual((0, 0, 0), pixels[x, y], (x, y))
-                # The picture itself shows the lit, bluish logo.
-                lit = sum(1 for y in range(pad, size - pad) for x in range(size)
-                          if pixels[x, y][2] > 60 and pixels[x, y][2] >= pixels[x, y][0])
-                self.assertGreater(lit, size * size // 50)
+                    pixels = np.asarray(image.convert("RGB"))
+                # A margin of 1/16 on every side, and the bands that pad the wide
+                # logo to a square, are the scene's black.
+                margin = size // 16
+                self.assertEqual(0, pixels[:margin].max())
+                self.assertEqual(0, pixels[-margin:].max())
+                self.assertEqual(0, pixels[:, :margin].max())
+                self.assertEqual(0, pixels[:, -margin:].max())
+                if size >= 128:
+                    # Large enough for the proportions to be measured to 5%.
+                    self.assertAlmostEqual(want, lit_box_aspect(path), delta=want * 0.05)
 
     def test_every_program_has_a_manual_page_that_renders_cleanly(self):
         pages = {"logo": "man6/logo.6.gz", "logo-capture": "man1/logo-capture.1.gz"}
@@ -194,5 +211,5 @@ class PackageTest(unittest.TestCase):
 
 if __name__ == "__main__":
     CPACK, BUILD_DIR, SOURCE_DIR, VERSION = sys.argv[1:5]
-    HAVE_CAPTURE = sys.argv[5] in ("1", "ON", "TRUE")
-    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)
+    CAPTURE = sys.argv[5] if len(sys.argv) > 5 else None
+    unittest.main(argv=sys.argv[:1], verbosity=2)

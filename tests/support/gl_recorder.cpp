@@ -118,7 +118,9 @@ void glutInit(int *argc, char **argv) {
     record("glutInit", {double(*argc)});
 }
 void glutInitDisplayMode(unsigned int mode) { record("glutInitDisplayMode", {double(mode)}); }
-void glutInitWindowPosition(int x, int y) { record("glutInitWindowPosition", {double(x), double(y)}); }
+void glutInitWindowPosition(int x, int y) {
+    record("glutInitWindowPosition", {double(x), double(y)});
+}
 void glutInitWindowSize(int width, int height) {
     record("glutInitWindowSize", {double(width), double(height)});
 }

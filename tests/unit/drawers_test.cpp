@@ -176,8 +176,8 @@ std::vector<TubeDrawer> tubeDrawers() {
     };
 }
 
-void expectVertex(const EmittedVertex &got, const float *position, double lift,
-                  const float *normal, const std::string &where) {
+void expectVertex(const EmittedVertex &got, const float *position, double lift, const float *normal,
+                  const std::string &where) {
     EXPECT_EQ(got.position[0], double{position[0]}) << where;
     EXPECT_EQ(got.position[1], double{static_cast<float>(double{position[1]} + lift)}) << where;
     EXPECT_EQ(got.position[2], double{position[2]}) << where;
@@ -201,8 +201,8 @@ TEST_F(DrawerTest, TubeStripsFollowTheirRingsSampleKPlusOneFirst) {
                     expectVertex(strip.vertices[2 * p + static_cast<std::size_t>(half)],
                                  tube.vertex[step.ring][sample], step.lift,
                                  tube.normal[step.ring][sample],
-                                 std::string(tube.name) + " strip " + std::to_string(k) +
-                                     " pair " + std::to_string(p));
+                                 std::string(tube.name) + " strip " + std::to_string(k) + " pair " +
+                                     std::to_string(p));
                 }
             }
         }
@@ -215,8 +215,8 @@ TEST_F(DrawerTest, RaisedAndLoweredRings) {
     for (int k = 0; k < 8; ++k) {
         const Primitive &strip = g[static_cast<std::size_t>(k)];
         for (int v = 0; v < 2; ++v) {
-            EXPECT_TRUE(nearPrinted(strip.vertices[static_cast<std::size_t>(v)].position[1], "5.8",
-                                    0.0))
+            EXPECT_TRUE(
+                nearPrinted(strip.vertices[static_cast<std::size_t>(v)].position[1], "5.8", 0.0))
                 << "G strip " << k;
         }
         // Nothing of ring 0 at its mesh height, and no closing pair back to it.
@@ -269,8 +269,7 @@ void set(float to[3], double x, double y, double z) {
 }
 
 // Ring 0's section of the bowl shifted along x, between two heights.
-void uprightPair(int k, double shift, float bottom, float top, float n[3], float a[3],
-                 float b[3]) {
+void uprightPair(int k, double shift, float bottom, float top, float n[3], float a[3], float b[3]) {
     const float *v = bowlMesh.vertex[0][k];
     copyNormal(bowlMesh.normal[0][k], n);
     set(a, double{v[0]} + shift, double{bottom}, double{v[2]});
@@ -456,12 +455,20 @@ TEST_P(CapTest, FanOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawers, CapTest,
-                         testing::Values(CapCase{"G", drawLetterG, {-1.0, 0.0, 0.0},
-                                                 {0.0, 4.0, 0.0}, {0, 1, 2, 3, 4, 5, 6, 7, 0},
-                                                 0.0f, false},
-                                         CapCase{"L", drawLetterL, {1.0, 0.0, 0.0},
-                                                 {5.6f, 0.9f, 0.0}, {7, 6, 5, 4, 3, 2, 1, 0, 7},
-                                                 5.6f, true}),
+                         testing::Values(CapCase{"G",
+                                                 drawLetterG,
+                                                 {-1.0, 0.0, 0.0},
+                                                 {0.0, 4.0, 0.0},
+                                                 {0, 1, 2, 3, 4, 5, 6, 7, 0},
+                                                 0.0f,
+                                                 false},
+                                         CapCase{"L",
+                                                 drawLetterL,
+                                                 {1.0, 0.0, 0.0},
+                                                 {5.6f, 0.9f, 0.0},
+                                                 {7, 6, 5, 4, 3, 2, 1, 0, 7},
+                                                 5.6f,
+                                                 true}),
                          [](const testing::TestParamInfo<CapCase> &param) {
                              return std::string(param.param.name);
                          });

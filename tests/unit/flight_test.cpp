@@ -202,16 +202,12 @@ TEST_P(RestartTest, SpaceReplaysTheSame237Steps) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keyboard, RestartTest,
-                         testing::Values(RestartCase{"AtTheStart", 0},
-                                         RestartCase{"RightAfterTheFirstStep", 1},
-                                         RestartCase{"MidFlight", 100},
-                                         RestartCase{"OneStepBeforeTheEnd", 236},
-                                         RestartCase{"Assembled", 237},
-                                         RestartCase{"LongAfterAssembly", 400}),
-                         [](const testing::TestParamInfo<RestartCase> &param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, RestartTest,
+    testing::Values(RestartCase{"AtTheStart", 0}, RestartCase{"RightAfterTheFirstStep", 1},
+                    RestartCase{"MidFlight", 100}, RestartCase{"OneStepBeforeTheEnd", 236},
+                    RestartCase{"Assembled", 237}, RestartCase{"LongAfterAssembly", 400}),
+    [](const testing::TestParamInfo<RestartCase> &param) { return std::string(param.param.name); });
 
 TEST_F(FlightTest, EscEndsTheProcessWithStatusZeroWhileFlying) {
     fly(100);
@@ -246,13 +242,32 @@ TEST_F(FlightTest, OtherCharacterCodesChangeNothing) {
 // Arrows, function keys and the rest go to the special-key callback.
 TEST_F(FlightTest, SpecialKeysChangeNothing) {
     fly(50);
-    const int keys[] = {GLUT_KEY_F1,        GLUT_KEY_F2,        GLUT_KEY_F3,       GLUT_KEY_F4,
-                        GLUT_KEY_F5,        GLUT_KEY_F6,        GLUT_KEY_F7,       GLUT_KEY_F8,
-                        GLUT_KEY_F9,        GLUT_KEY_F10,       GLUT_KEY_F11,      GLUT_KEY_F12,
-                        GLUT_KEY_LEFT,      GLUT_KEY_UP,        GLUT_KEY_RIGHT,    GLUT_KEY_DOWN,
-                        GLUT_KEY_PAGE_UP,   GLUT_KEY_PAGE_DOWN, GLUT_KEY_HOME,     GLUT_KEY_END,
-                        GLUT_KEY_INSERT,    27,                 32,                0,
-                        -1,                 1000};
+    const int keys[] = {GLUT_KEY_F1,
+                        GLUT_KEY_F2,
+                        GLUT_KEY_F3,
+                        GLUT_KEY_F4,
+                        GLUT_KEY_F5,
+                        GLUT_KEY_F6,
+                        GLUT_KEY_F7,
+                        GLUT_KEY_F8,
+                        GLUT_KEY_F9,
+                        GLUT_KEY_F10,
+                        GLUT_KEY_F11,
+                        GLUT_KEY_F12,
+                        GLUT_KEY_LEFT,
+                        GLUT_KEY_UP,
+                        GLUT_KEY_RIGHT,
+                        GLUT_KEY_DOWN,
+                        GLUT_KEY_PAGE_UP,
+                        GLUT_KEY_PAGE_DOWN,
+                        GLUT_KEY_HOME,
+                        GLUT_KEY_END,
+                        GLUT_KEY_INSERT,
+                        27,
+                        32,
+                        0,
+                        -1,
+                        1000};
     for (int key : keys) {
         ProgramState before = snapshot();
         clearGlCalls();

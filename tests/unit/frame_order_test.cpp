@@ -79,8 +79,8 @@ protected:
 // The whole frame outside the primitives, in order, with every value.
 TEST_P(FrameTest, DisplayEmitsTheFrameInOrder) {
     std::vector<ExpectedCall> expected = {{"glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}}};
-    for (const ExpectedCall &call : viewCalls(static_cast<float>(
-             static_cast<double>(explosion) * -720.0))) {
+    for (const ExpectedCall &call :
+         viewCalls(static_cast<float>(static_cast<double>(explosion) * -720.0))) {
         expected.push_back(call);
     }
     for (const ExpectedCall &call : materialCalls()) {
@@ -91,7 +91,8 @@ TEST_P(FrameTest, DisplayEmitsTheFrameInOrder) {
     for (int piece = 0; piece < 7; ++piece) {
         pieceStreams.push_back(recordedDrawer(piece));
         expected.push_back(
-            {"glTranslatef", {fl(slotStep[piece][0]), fl(slotStep[piece][1]), fl(slotStep[piece][2])}});
+            {"glTranslatef",
+             {fl(slotStep[piece][0]), fl(slotStep[piece][1]), fl(slotStep[piece][2])}});
         expected.push_back({"glPushMatrix", {}});
         expected.push_back({"glTranslatef",
                             {scaled(pieceOffset[piece][0]), scaled(pieceOffset[piece][1]),

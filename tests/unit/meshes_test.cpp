@@ -83,42 +83,41 @@ TEST_P(CentrelineTest, PointAndHalfWidth) {
         << "half-width";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Meshes, CentrelineTest,
-    testing::Values(
-        // The O: lower half about (0, 4.6), upper half raised by 0.8.
-        PointRow{"oMesh", 0, "3.8", "4.6", "0.6", 1e-6},
-        PointRow{"oMesh", 1, "3.6705182", "6.3835125", "0.6", 1e-6},
-        PointRow{"oMesh", 6, "0", "9.2", "0.6", 1e-6},
-        PointRow{"oMesh", 12, "-3.8", "4.6", "0.6", 1e-6},
-        PointRow{"oMesh", 13, "-3.6705182", "3.6164873", "0.6", 1e-6},
-        PointRow{"oMesh", 18, "0", "0.8", "0.6", 1e-6},
-        PointRow{"oMesh", 23, "3.6705184", "3.6164882", "0.6", 1e-6},
-        // The swoosh: 270 degrees of an ellipse, pow-shaped half-widths.
-        PointRow{"swooshMesh", 0, "12.72792", "15.87609", "0.4", 1e-5},
-        PointRow{"swooshMesh", 1, "11.41908", "16.489", "0.4853849", 1e-5},
-        PointRow{"swooshMesh", 8, "0", "18.6", "1.270829", 1e-5},
-        PointRow{"swooshMesh", 24, "-18", "9.2999992", "2.9", 1e-5},
-        PointRow{"swooshMesh", 40, "0", "0", "1.270829", 1e-5},
-        PointRow{"swooshMesh", 47, "11.41908", "2.111004", "0.4853847", 1e-5},
-        PointRow{"swooshMesh", 48, "12.72792", "2.723908", "0.3999999", 1e-5},
-        // The bowl: an ellipse whose upper half is raised by 0.7.
-        PointRow{"bowlMesh", 0, "2.15", "2.8", "0.5", 1e-6},
-        PointRow{"bowlMesh", 1, "1.9863", "4.3036", "0.5", 1e-6, true},
-        PointRow{"bowlMesh", 4, "0", "5.6", "0.5", 1e-6},
-        PointRow{"bowlMesh", 8, "-2.15", "2.8", "0.5", 1e-6},
-        PointRow{"bowlMesh", 12, "0", "0.7", "0.5", 1e-6},
-        PointRow{"bowlMesh", 15, "1.9863", "1.9964", "0.5", 1e-6, true},
-        // The G: the O's loop, wider, tapered after ring 18.
-        PointRow{"gMesh", 0, "3.8", "4.6", "0.9", 1e-6},
-        PointRow{"gMesh", 6, "0", "9.2", "0.9", 1e-6},
-        PointRow{"gMesh", 12, "-3.8", "4.6", "0.9", 1e-6},
-        PointRow{"gMesh", 18, "0", "0.8", "0.9", 1e-6},
-        PointRow{"gMesh", 19, nullptr, nullptr, "0.7875", 1e-6},
-        PointRow{"gMesh", 20, nullptr, nullptr, "0.675", 1e-6},
-        PointRow{"gMesh", 21, nullptr, nullptr, "0.5625", 1e-6},
-        PointRow{"gMesh", 22, nullptr, nullptr, "0.45", 1e-6},
-        PointRow{"gMesh", 23, "3.6705", "3.6165", "0.3375", 1e-6, true}));
+INSTANTIATE_TEST_SUITE_P(Meshes, CentrelineTest,
+                         testing::Values(
+                             // The O: lower half about (0, 4.6), upper half raised by 0.8.
+                             PointRow{"oMesh", 0, "3.8", "4.6", "0.6", 1e-6},
+                             PointRow{"oMesh", 1, "3.6705182", "6.3835125", "0.6", 1e-6},
+                             PointRow{"oMesh", 6, "0", "9.2", "0.6", 1e-6},
+                             PointRow{"oMesh", 12, "-3.8", "4.6", "0.6", 1e-6},
+                             PointRow{"oMesh", 13, "-3.6705182", "3.6164873", "0.6", 1e-6},
+                             PointRow{"oMesh", 18, "0", "0.8", "0.6", 1e-6},
+                             PointRow{"oMesh", 23, "3.6705184", "3.6164882", "0.6", 1e-6},
+                             // The swoosh: 270 degrees of an ellipse, pow-shaped half-widths.
+                             PointRow{"swooshMesh", 0, "12.72792", "15.87609", "0.4", 1e-5},
+                             PointRow{"swooshMesh", 1, "11.41908", "16.489", "0.4853849", 1e-5},
+                             PointRow{"swooshMesh", 8, "0", "18.6", "1.270829", 1e-5},
+                             PointRow{"swooshMesh", 24, "-18", "9.2999992", "2.9", 1e-5},
+                             PointRow{"swooshMesh", 40, "0", "0", "1.270829", 1e-5},
+                             PointRow{"swooshMesh", 47, "11.41908", "2.111004", "0.4853847", 1e-5},
+                             PointRow{"swooshMesh", 48, "12.72792", "2.723908", "0.3999999", 1e-5},
+                             // The bowl: an ellipse whose upper half is raised by 0.7.
+                             PointRow{"bowlMesh", 0, "2.15", "2.8", "0.5", 1e-6},
+                             PointRow{"bowlMesh", 1, "1.9863", "4.3036", "0.5", 1e-6, true},
+                             PointRow{"bowlMesh", 4, "0", "5.6", "0.5", 1e-6},
+                             PointRow{"bowlMesh", 8, "-2.15", "2.8", "0.5", 1e-6},
+                             PointRow{"bowlMesh", 12, "0", "0.7", "0.5", 1e-6},
+                             PointRow{"bowlMesh", 15, "1.9863", "1.9964", "0.5", 1e-6, true},
+                             // The G: the O's loop, wider, tapered after ring 18.
+                             PointRow{"gMesh", 0, "3.8", "4.6", "0.9", 1e-6},
+                             PointRow{"gMesh", 6, "0", "9.2", "0.9", 1e-6},
+                             PointRow{"gMesh", 12, "-3.8", "4.6", "0.9", 1e-6},
+                             PointRow{"gMesh", 18, "0", "0.8", "0.9", 1e-6},
+                             PointRow{"gMesh", 19, nullptr, nullptr, "0.7875", 1e-6},
+                             PointRow{"gMesh", 20, nullptr, nullptr, "0.675", 1e-6},
+                             PointRow{"gMesh", 21, nullptr, nullptr, "0.5625", 1e-6},
+                             PointRow{"gMesh", 22, nullptr, nullptr, "0.45", 1e-6},
+                             PointRow{"gMesh", 23, "3.6705", "3.6165", "0.3375", 1e-6, true}));
 
 // The shared loop as it comes out of the build, to eight digits where they are known.
 TEST(LoopCentrelineTest, PointsOfTheRaisedLoop) {
@@ -161,8 +160,8 @@ TEST_P(SampleTest, VertexAndNormal) {
         EXPECT_TRUE(nearPrinted(view.vertex[row.ring][row.sample][axis], row.vertex[axis], 1e-6))
             << "vertex " << axis;
         if (row.normal[0] != nullptr) {
-            EXPECT_TRUE(nearPrinted(view.normal[row.ring][row.sample][axis], row.normal[axis],
-                                    1e-5, true))
+            EXPECT_TRUE(
+                nearPrinted(view.normal[row.ring][row.sample][axis], row.normal[axis], 1e-5, true))
                 << "normal " << axis;
         }
     }
@@ -170,21 +169,21 @@ TEST_P(SampleTest, VertexAndNormal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Meshes, SampleTest,
-    testing::Values(
-        SampleRow{"oMesh", 0, 0, {"4.4", "4.6", "0"}, {"3.6402", "-0.0121", "0"}},
-        SampleRow{"oMesh", 0, 2, {"3.8", "4.6", "0.6"}, {"0", "0", "2.3479"}},
-        SampleRow{"oMesh", 0, 4, {"3.2", "4.6", "-8.742278e-8"}, {"-3.0007", "-0.0121", "0"}},
-        SampleRow{"oMesh", 6, 0, {"0", "9.8", "0"}, {"0", "2.7331", "0"}},
-        SampleRow{"oMesh", 18, 0, {"0", "0.2", "0"}, {"0", "-2.7331", "0"}},
-        SampleRow{"swooshMesh", 0, 0, {"13.12792", "15.87609", "0"}, {}},
-        SampleRow{"swooshMesh", 0, 2, {"12.72792", "15.87609", "0.8"}, {}},
-        SampleRow{"swooshMesh", 24, 0, {"-20.9", "9.3", "0"}, {}},
-        SampleRow{"swooshMesh", 24, 4, {"-15.1", "9.3", "-8.742278e-8"}, {}},
-        SampleRow{"swooshMesh", 48, 0, {"13.12792", "2.723908", "0"}, {}},
-        SampleRow{"bowlMesh", 0, 0, {"2.65", "2.8", "0"}, {}},
-        SampleRow{"bowlMesh", 0, 4, {"1.65", "2.8", "-8.742278e-8"}, {}},
-        SampleRow{"bowlMesh", 12, 0, {"0", "0.2", "0"}, {}},
-        SampleRow{"bowlMesh", 12, 4, {"0", "1.2", "-8.742278e-8"}, {}}));
+    testing::Values(SampleRow{"oMesh", 0, 0, {"4.4", "4.6", "0"}, {"3.6402", "-0.0121", "0"}},
+                    SampleRow{"oMesh", 0, 2, {"3.8", "4.6", "0.6"}, {"0", "0", "2.3479"}},
+                    SampleRow{
+                        "oMesh", 0, 4, {"3.2", "4.6", "-8.742278e-8"}, {"-3.0007", "-0.0121", "0"}},
+                    SampleRow{"oMesh", 6, 0, {"0", "9.8", "0"}, {"0", "2.7331", "0"}},
+                    SampleRow{"oMesh", 18, 0, {"0", "0.2", "0"}, {"0", "-2.7331", "0"}},
+                    SampleRow{"swooshMesh", 0, 0, {"13.12792", "15.87609", "0"}, {}},
+                    SampleRow{"swooshMesh", 0, 2, {"12.72792", "15.87609", "0.8"}, {}},
+                    SampleRow{"swooshMesh", 24, 0, {"-20.9", "9.3", "0"}, {}},
+                    SampleRow{"swooshMesh", 24, 4, {"-15.1", "9.3", "-8.742278e-8"}, {}},
+                    SampleRow{"swooshMesh", 48, 0, {"13.12792", "2.723908", "0"}, {}},
+                    SampleRow{"bowlMesh", 0, 0, {"2.65", "2.8", "0"}, {}},
+                    SampleRow{"bowlMesh", 0, 4, {"1.65", "2.8", "-8.742278e-8"}, {}},
+                    SampleRow{"bowlMesh", 12, 0, {"0", "0.2", "0"}, {}},
+                    SampleRow{"bowlMesh", 12, 4, {"0", "1.2", "-8.742278e-8"}, {}}));
 
 // The swoosh's -20.9 and -15.1 are printed short but lie within two units of the
 // float's last place; 9.3 there is the float just below 9.3.
@@ -198,7 +197,7 @@ TEST_F(MeshTest, SwooshLeftmostRingLiesJustBelow93) {
 // z depends on the sample and the limit only, the same on every ring of a mesh.
 TEST_F(MeshTest, SectionHeightsAreTheLimitedSinesOnEveryRing) {
     const float limited6[8] = {0.0f, 0.6f, 0.6f, 0.6f, -8.742278e-8f, -0.6f, -0.6f, -0.6f};
-    const float limited8[8] = {0.0f,          0.707106769f, 0.8f,  0.707106709f,
+    const float limited8[8] = {0.0f,          0.707106769f,  0.8f,  0.707106709f,
                                -8.742278e-8f, -0.707106829f, -0.8f, -0.70710665f};
     for (const MeshView &view : meshes) {
         const float *heights = view.zLimit == 0.8f ? limited8 : limited6;
@@ -212,10 +211,10 @@ TEST_F(MeshTest, SectionHeightsAreTheLimitedSinesOnEveryRing) {
 }
 
 TEST_F(MeshTest, RingTablesHoldTheUnclampedSampleCosinesAndSines) {
-    const char *cosines[8] = {"1",      "0.707107", "-4.371139e-8", "-0.707107",
-                              "-1",     "-0.707107", "1.3113417e-7", "0.707107"};
-    const char *sines[8] = {"0",        "0.707107", "1",        "0.707107",
-                            "-8.742278e-8", "-0.707107", "-1", "-0.707107"};
+    const char *cosines[8] = {"1",  "0.707107",  "-4.371139e-8", "-0.707107",
+                              "-1", "-0.707107", "1.3113417e-7", "0.707107"};
+    const char *sines[8] = {"0",         "0.707107", "1",        "0.707107", "-8.742278e-8",
+                            "-0.707107", "-1",       "-0.707107"};
     for (int k = 0; k < 8; ++k) {
         EXPECT_TRUE(nearPrinted(ringCos[k], cosines[k], 0.0, k % 2 == 1)) << "ringCos " << k;
         EXPECT_TRUE(nearPrinted(ringSin[k], sines[k], 0.0, k % 2 == 1)) << "ringSin " << k;
@@ -241,8 +240,9 @@ TEST_F(MeshTest, EveryNormalPointsAwayFromTheCentreline) {
                 double out[3] = {double{v[0]} - centreX(view, ring),
                                  double{v[1]} - centreY(view, ring), double{v[2]}};
                 double dot = out[0] * double{n[0]} + out[1] * double{n[1]} + out[2] * double{n[2]};
-                double length = std::sqrt(double{n[0]} * double{n[0]} +
-                                          double{n[1]} * double{n[1]} + double{n[2]} * double{n[2]});
+                double length =
+                    std::sqrt(double{n[0]} * double{n[0]} + double{n[1]} * double{n[1]} +
+                              double{n[2]} * double{n[2]});
                 double reach = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
                 EXPECT_GT(dot, 0.5 * length * reach)
                     << view.name << " ring " << ring << " sample " << k;
@@ -303,10 +303,10 @@ TEST_F(MeshTest, SwooshTipRingsShareTheirDirectionAndNormals) {
     const MeshView &swoosh = meshes[2];
     for (int k = 0; k < 8; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
-            double tip0 = double{swoosh.vertex[0][k][axis]} - (axis == 0 ? centreX(swoosh, 0)
-                                                                         : centreY(swoosh, 0));
-            double tip48 = double{swoosh.vertex[48][k][axis]} - (axis == 0 ? centreX(swoosh, 48)
-                                                                           : centreY(swoosh, 48));
+            double tip0 = double{swoosh.vertex[0][k][axis]} -
+                          (axis == 0 ? centreX(swoosh, 0) : centreY(swoosh, 0));
+            double tip48 = double{swoosh.vertex[48][k][axis]} -
+                           (axis == 0 ? centreX(swoosh, 48) : centreY(swoosh, 48));
             EXPECT_NEAR(tip0, tip48, 4e-6) << "sample " << k << " axis " << axis;
         }
         for (int axis = 0; axis < 3; ++axis) {
@@ -325,8 +325,8 @@ TEST_F(MeshTest, SwooshTipRingsShareTheirDirectionAndNormals) {
     double chordY = centreY(swoosh, 0) - centreY(swoosh, 46);
     double offX = double{swoosh.vertex[47][0][0]} - centreX(swoosh, 47);
     double offY = double{swoosh.vertex[47][0][1]} - centreY(swoosh, 47);
-    double cosine = (chordX * offX + chordY * offY) /
-                    (std::hypot(chordX, chordY) * std::hypot(offX, offY));
+    double cosine =
+        (chordX * offX + chordY * offY) / (std::hypot(chordX, chordY) * std::hypot(offX, offY));
     EXPECT_NEAR(cosine, 0.0, 1e-5);
 }
 

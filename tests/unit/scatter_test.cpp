@@ -88,9 +88,9 @@ TEST_F(ScatterTest, RandomBelowIsTheRemainderOfTheNextOutput) {
 // first draw minus the second, so a swapped order flips every sign.
 TEST_F(ScatterTest, StartUpScatterFillsAllSevenRows) {
     const ScatterRow startUp[7] = {
-        {{-26, 34, 45}, {20, -2, -40}, -746},   {{-30, 53, -9}, {87, -51, 10}, 2305},
-        {{-77, 21, 33}, {57, -32, -59}, 1292},  {{-11, 9, 30}, {-15, 3, 5}, -22},
-        {{-18, -49, -19}, {48, 82, -2}, 216},   {{41, 61, 20}, {5, 45, 6}, 530},
+        {{-26, 34, 45}, {20, -2, -40}, -746},  {{-30, 53, -9}, {87, -51, 10}, 2305},
+        {{-77, 21, 33}, {57, -32, -59}, 1292}, {{-11, 9, 30}, {-15, 3, 5}, -22},
+        {{-18, -49, -19}, {48, 82, -2}, 216},  {{41, 61, 20}, {5, 45, 6}, 530},
         {{16, -10, 23}, {5, 3, -1}, -364},
     };
     scatterPieces();

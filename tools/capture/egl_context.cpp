@@ -6,27 +6,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstring>
-
-namespace {
-
-// Whole-word search in a space-separated extension list.
-bool hasExtension(const char *list, const char *name) {
-    if (list == nullptr) {
-        return false;
-    }
-    std::size_t n = std::strlen(name);
-    for (const char *p = std::strstr(list, name); p != nullptr; p = std::strstr(p + n, name)) {
-        bool starts = p == list || p[-1] == ' ';
-        bool ends = p[n] == ' ' || p[n] == '\0';
-        if (starts && ends) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
+#include "extension_list.h"
 
 bool openSurfacelessContext(std::string &error) {
     // Client extensions are queried on no display; a failure here means no

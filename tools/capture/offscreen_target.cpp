@@ -1,6 +1,10 @@
 // Framebuffer objects for the offscreen picture. Their entry points are GL 3.0
 // and are looked up through eglGetProcAddress, which works whichever library
 // provides GL; the 1.x calls (viewport, read-back) are linked directly.
+// A window's framebuffer is stored top row first, a framebuffer object bottom
+// row first, and the 4 sample positions are mirrored between the two, so edges
+// come out a sample apart. Where Mesa offers GL_MESA_framebuffer_flip_y the
+// objects are stored like the window's and the picture matches it exactly.
 #include "offscreen_target.h"
 
 #include <EGL/egl.h>
@@ -9,8 +13,8 @@
 #include <GL/glext.h>
 
 #include <cstring>
-#include <cstdlib>
-#include <cstdio>
+
+#include "extension_list.h"
 
 namespace {
 
@@ -23,6 +27,8 @@ PFNGLGETRENDERBUFFERPARAMETERIVPROC getRenderbufferParameteriv = nullptr;
 PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
 PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
 PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+// Optional: GL 4.3's entry point, which takes the flip parameter on desktop GL.
+PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
 
 GLuint drawFramebuffer = 0;
 GLuint resolveFramebuffer = 0;
@@ -52,19 +58,30 @@ bool lookUpAll() {
 bool makeFramebuffer(GLuint &framebuffer, GLsizei samples, bool depth, std::string &error) {
     genFramebuffers(1, &framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (getenv("FLIP")) {
-        auto fp = reinterpret_cast<PFNGLFRAMEBUFFERPARAMETERIPROC>(eglGetProcAddress("glFramebufferParameteri"));
-        fp(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, getenv("FLIP")[0]-'0');
+    if (framebufferParameteri != nullptr) {
+        framebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+        // Refused: both objects stay in the plain orientation, so a resolve
+        // never turns the picture over.
+        if (glGetError() != GL_NO_ERROR) {
+            framebufferParameteri = nullptr;
+        }
     }
     GLuint colour = 0;
     genRenderbuffers(1, &colour);
     bindRenderbuffer(GL_RENDERBUFFER, colour);
     renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, targetWidth, targetHeight);
+    if (glGetError() != GL_NO_ERROR) {
+        error = "not enough memory for a " + std::to_string(targetWidth) + "x" +
+                std::to_string(targetHeight) + " framebuffer";
+        return false;
+    }
     GLint granted = -1;
     getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
     if (granted != samples) {
-        error = "the context grants " + std::to_string(granted) + " samples instead of " +
-                std::to_string(samples);
+        // Mesa also answers a failed allocation this way.
+        error = "cannot get a " + std::to_string(samples) + "-sample " +
+                std::to_string(targetWidth) + "x" + std::to_string(targetHeight) +
+                " colour buffer (got " + std::to_string(granted) + " samples)";
         return false;
     }
     framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
@@ -109,6 +126,10 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
     }
     targetWidth = width;
     targetHeight = height;
+    if (hasExtension(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
+                     "GL_MESA_framebuffer_flip_y")) {
+        lookUp(framebufferParameteri, "glFramebufferParameteri");
+    }
     // The window's visual is 4-sample; the picture is resolved like its front buffer.
     if (!makeFramebuffer(resolveFramebuffer, 0, false, error) ||
         !makeFramebuffer(drawFramebuffer, 4, true, error)) {

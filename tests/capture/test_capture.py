@@ -1,0 +1,233 @@
+"""End-to-end tests of logo-capture, the offscreen renderer.
+
+The tool's pictures are compared with the real window under a private Xvfb,
+with committed golden frames of the flight, and its GIF with the same frames;
+bad command lines and unwritable outputs must fail with one line and leave no
+file behind. Run by ctest (label capture), one test class per ctest entry:
+    test_capture.py --tool LOGO_CAPTURE --logo LOGO --out-dir DIR [unittest args]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "harness"))
+import xharness  # noqa: E402
+
+GOLDEN = os.path.join(HERE, "golden")
+TOOL = None
+LOGO = None
+OUT_DIR = None
+
+
+def run_tool(*args, env=None, cwd=None):
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=60,
+                          env=env, cwd=cwd)
+
+
+def render(*args):
+    """The tool's picture for args, as an HxWx3 array."""
+    with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
+        path = os.path.join(scratch, "picture.png")
+        result = run_tool(*args, "--out", path)
+        if result.returncode != 0:
+            raise AssertionError(f"logo-capture {args} failed: {result.stderr.strip()}")
+        return xharness.load_png(path)
+
+
+class PictureCase(unittest.TestCase):
+    def assert_matches(self, actual, expected, name, channel_threshold, max_fraction):
+        ok, fraction, diff = xharness.compare(actual, expected, channel_threshold, max_fraction)
+        if not ok:
+            xharness.save_png(actual, os.path.join(OUT_DIR, f"{name}-actual.png"))
+            xharness.save_png(expected, os.path.join(OUT_DIR, f"{name}-expected.png"))
+            if diff is not None:
+                xharness.save_png(diff, os.path.join(OUT_DIR, f"{name}-diff.png"))
+            shapes = f"{np.shape(actual)} against {np.shape(expected)}"
+            self.fail(f"{name}: {fraction:.4%} of pixels off by more than {channel_threshold} "
+                      f"(allowed {max_fraction:.4%}), {shapes}; pictures and diff in {OUT_DIR}")
+
+
+class WindowMatchTest(PictureCase):
+    """The tool draws what the program's own window shows, at the same size."""
+
+    def test_assembled_logo_matches_the_window(self):
+        with xharness.XServer() as server, xharness.Program(server, LOGO) as program:
+            # The assembled logo is redrawn unchanged, so a still picture is it.
+            for width, height in ((300, 225), (400, 200)):
+                with self.subTest(size=f"{width}x{height}"):
+                    if (width, height) != (300, 225):
+                        program.resize(width, height)
+                        xharness.poll(lambda: program.geometry()[2:] == (width, height),
+                                      what="the resized window")
+                    shot = program.wait_still()
+                    picture = render("--size", f"{width}x{height}")
+                    # Same Mesa, same samples: a few levels on a few pixels at most.
+                    self.assert_matches(picture, shot, f"window-{width}x{height}",
+                                        channel_threshold=3, max_fraction=0.001)
+
+
+# (tool arguments, golden file) for the frames of the flight.
+GOLDEN_FRAMES = [
+    (("--step", "200"), "step-0200.png"),
+    (("--step", "237"), "step-0237.png"),
+    (("--restarts", "1", "--step", "0"), "restart1-step-0000.png"),
+]
+SEQUENCE = ("0:120:60", ["step-0000.png", "step-0060.png", "step-0120.png"])
+
+
+class GoldenFramesTest(PictureCase):
+    """Frames of the flight against committed pictures of this scene."""
+
+    def test_single_frames(self):
+        for args, golden in GOLDEN_FRAMES:
+            with self.subTest(args=args):
+                self.assert_matches(render(*args), xharness.load_png(os.path.join(GOLDEN, golden)),
+                                    "golden-" + golden[:-4], 16, 0.005)
+
+    def test_numbered_sequence(self):
+        steps, names = SEQUENCE
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            result = run_tool("--steps", steps, "--out", directory)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(sorted(os.listdir(directory)), names)
+            for name in names:
+                self.assert_matches(xharness.load_png(os.path.join(directory, name)),
+                                    xharness.load_png(os.path.join(GOLDEN, name)),
+                                    "sequence-" + name[:-4], 16, 0.005)
+
+    def test_restart_shows_a_new_scatter(self):
+        first = xharness.load_png(os.path.join(GOLDEN, "step-0000.png"))
+        second = xharness.load_png(os.path.join(GOLDEN, "restart1-step-0000.png"))
+        self.assertFalse(xharness.compare(first, second)[0],
+                         "the goldens of the first and the second scatter are alike")
+
+
+class AnimationTest(PictureCase):
+    """The GIF holds the whole flight, frame for frame the single pictures."""
+
+    def test_gif_holds_the_whole_flight(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path = os.path.join(directory, "flight.gif")
+            result = run_tool("--animate", "--out", path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(os.listdir(directory), ["flight.gif"])
+            with Image.open(path) as gif:
+                self.assertEqual(gif.format, "GIF")
+                self.assertEqual(gif.size, (300, 225))
+                self.assertEqual(gif.n_frames, 238)
+                self.assertEqual(gif.info.get("loop"), 0)
+                # 256 colours a frame: the shading loses a few levels.
+                for step in (0, 60, 200, 237):
+                    with self.subTest(step=step):
+                        gif.seek(step)
+                        frame = np.asarray(gif.convert("RGB"))
+                        golden = xharness.load_png(
+                            os.path.join(GOLDEN, f"step-{step:04d}.png"))
+                        self.assert_matches(frame, golden, f"gif-{step:04d}", 24, 0.01)
+
+
+# (arguments, exit status, words the message contains). "{dir}" is a fresh
+# scratch directory holding "file" (a regular file), "dir.png" and "seq"
+# (directories) and "seq/step-0001.png" (a directory where a frame must go).
+ERROR_CASES = [
+    (["--frobnicate", "--out", "{dir}/a.png"], 2, "unknown option"),
+    (["--step", "-1", "--out", "{dir}/a.png"], 2, "--step"),
+    (["--step", "ten", "--out", "{dir}/a.png"], 2, "--step"),
+    (["--step", "2147483648", "--out", "{dir}/a.png"], 2, "--step"),
+    (["--step", "99999999999999999999", "--out", "{dir}/a.png"], 2, "--step"),
+    (["--step", "", "--out", "{dir}/a.png"], 2, "--step"),
+    (["--out", "{dir}/a.png", "--step"], 2, "needs a value"),
+    (["--step", "1", "--step", "2", "--out", "{dir}/a.png"], 2, "more than once"),
+    (["--restarts", "-2", "--out", "{dir}/a.png"], 2, "--restarts"),
+    (["--size", "0x225", "--out", "{dir}/a.png"], 2, "--size"),
+    (["--size", "300x0", "--out", "{dir}/a.png"], 2, "--size"),
+    (["--size", "300", "--out", "{dir}/a.png"], 2, "--size"),
+    (["--size", "300x225x1", "--out", "{dir}/a.png"], 2, "--size"),
+    (["--size", "100000x100000", "--out", "{dir}/a.png"], 2, "beyond"),
+    (["--step", "1", "--steps", "0:2", "--out", "{dir}/seq"], 2, "exclude"),
+    (["--animate", "--step", "3", "--out", "{dir}/a.gif"], 2, "exclude"),
+    (["--steps", "5:2", "--out", "{dir}/seq"], 2, "--steps"),
+    (["--steps", "0:4:0", "--out", "{dir}/seq"], 2, "--steps"),
+    (["--steps", "0:", "--out", "{dir}/seq"], 2, "--steps"),
+    (["--steps", "0:2", "--out", "{dir}/missing"], 2, "existing directory"),
+    (["--step", "5"], 2, "--out"),
+    (["--out", "{dir}/a.jpg"], 2, ".png"),
+    (["--animate", "--out", "{dir}/a.png"], 2, "APNG"),
+    (["--out", "{dir}/file/a.png"], 1, "cannot write"),
+    (["--out", "{dir}/missing/a.png"], 1, "cannot write"),
+    (["--animate", "--out", "{dir}/file/a.gif"], 1, "cannot write"),
+    # The picture is made, but it cannot take the place of a directory.
+    (["--out", "{dir}/dir.png"], 1, "cannot write"),
+    # Frame 0 is written, frame 1 cannot be: neither may stay.
+    (["--steps", "0:1", "--out", "{dir}/seq"], 1, "cannot write"),
+]
+
+
+def scratch_tree(directory):
+    with open(os.path.join(directory, "file"), "w"):
+        pass
+    os.mkdir(os.path.join(directory, "dir.png"))
+    os.makedirs(os.path.join(directory, "seq", "step-0001.png"))
+
+
+def listing(directory):
+    return sorted(os.path.relpath(os.path.join(root, name), directory)
+                  for root, dirs, files in os.walk(directory) for name in dirs + files)
+
+
+class ErrorCasesTest(unittest.TestCase):
+    """Refusals: one line on stderr, a non-zero status and no file left behind."""
+
+    def assert_refused(self, args, status, words, env=None):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            scratch_tree(directory)
+            before = listing(directory)
+            result = run_tool(*[a.replace("{dir}", directory) for a in args], env=env,
+                              cwd=directory)
+            self.assertEqual(result.returncode, status, result.stderr)
+            lines = result.stderr.splitlines()
+            self.assertEqual(len(lines), 1, result.stderr)
+            self.assertTrue(lines[0].startswith("logo-capture: "), lines[0])
+            self.assertIn(words, lines[0])
+            self.assertEqual(result.stdout, "")
+            self.assertEqual(listing(directory), before)
+
+    def test_refusals(self):
+        for args, status, words in ERROR_CASES:
+            with self.subTest(args=" ".join(args)):
+                self.assert_refused(args, status, words)
+
+    def test_no_egl_vendor(self):
+        # GLVND loads no vendor library at all: no EGL, no surfaceless platform.
+        env = dict(os.environ, __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent/egl-vendor.json")
+        self.assert_refused(["--out", "{dir}/a.png"], 1, "EGL", env=env)
+
+    def test_help(self):
+        result = run_tool("--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("usage: logo-capture", result.stdout)
+        self.assertEqual(result.stderr, "")
+
+
+def main():
+    global TOOL, LOGO, OUT_DIR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--logo", required=True)
+    parser.add_argument("--out-dir", required=True)
+    ours, rest = parser.parse_known_args()
+    TOOL, LOGO, OUT_DIR = ours.tool, ours.logo, ours.out_dir
+    os.makedirs(OUT_DIR, exist_ok=True)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,5 @@
+// Whole-word lookup in the space-separated extension lists that EGL and GL
+// return. Used by the EGL context and the offscreen framebuffer.
+#pragma once
+
+bool hasExtension(const char *list, const char *name);
