@@ -120,9 +120,8 @@ void writeCounts() {
     std::fprintf(out, "unattributed %llu\n", static_cast<unsigned long long>(unattributed));
     for (int i = 0; i < objectCount; ++i) {
         if (objects[i].allocations != 0 || i == 0) {
-            std::fprintf(out, "object %llu %s%s\n",
-                         static_cast<unsigned long long>(objects[i].allocations), objects[i].name,
-                         i == 0 ? " (program)" : "");
+            std::fprintf(out, "object %llu %s\n",
+                         static_cast<unsigned long long>(objects[i].allocations), objects[i].name);
         }
     }
     std::fclose(out);

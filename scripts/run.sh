@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the logo in a window.
+# Installs what is missing, builds, and runs the logo in a window. Where no
+# display can be opened, renders the logo and its flight offscreen instead.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/deps.sh" build run
+"$root/scripts/deps.sh" build run capture
 "$root/scripts/build.sh" >/dev/null
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-    echo "run: no display can be opened (DISPLAY='${DISPLAY:-}'); the logo needs an X display to show its window." >&2
-    exit 1
+    out="$root/out"
+    mkdir -p "$out"
+    "$root/build/logo-capture" --out "$out/logo.png"
+    "$root/build/logo-capture" --animate --out "$out/flight.gif"
+    echo "run: no display can be opened (DISPLAY='${DISPLAY:-}'), so no window; rendered offscreen instead:"
+    echo "run: the assembled logo is $out/logo.png, the flight $out/flight.gif"
+    exit 0
 fi
 exec "$root/build/logo"

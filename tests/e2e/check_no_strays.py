@@ -19,7 +19,8 @@ if __name__ == "__main__":
                 if mark not in environ.read().split(b"\0"):
                     continue
             with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                strays.append(f"{pid}: {cmdline.read().replace(b'\0', b' ').decode().strip()}")
+                command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            strays.append(f"{pid}: {command}")
         except OSError:
             continue  # ended meanwhile, or not ours to read
     if strays:

@@ -132,6 +132,28 @@ def catch(program, condition, timeout=20.0):
     return xharness.poll(burst, timeout, interval=0.002, what="the awaited picture")
 
 
+def wait_for(program, condition, what, timeout=20.0):
+    """The first screenshot for which condition holds; a bounded poll."""
+    return xharness.poll(lambda: (lambda shot: shot if condition(shot) else None)(
+        program.screenshot()), timeout, interval=0.05, what=what)
+
+
+def wait_assembled(program, timeout=30.0):
+    """The assembled picture: three equal screenshots in a row, not all black.
+
+    One pair of equal screenshots can also come from a program that the machine
+    did not schedule for a moment, or from a window not yet drawn."""
+    history = []
+
+    def settled():
+        history.append(program.screenshot())
+        del history[:-3]
+        return len(history) == 3 and history[0].max() > 0 and all(
+            shot.shape == history[0].shape and (shot == history[0]).all() for shot in history)
+    xharness.poll(settled, timeout, interval=0.05, what="the assembled picture")
+    return history[-1]
+
+
 def differing_fraction(a, b, threshold=16):
     """Share of pixels where some channel differs by more than threshold."""
     return float((np.abs(a.astype(int) - b.astype(int)).max(axis=2) > threshold).mean())

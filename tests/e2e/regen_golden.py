@@ -16,7 +16,7 @@ if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     with xharness.XServer() as server, xharness.Program(server, sys.argv[1]) as program:
-        picture = program.wait_still()
+        picture = e2e_support.wait_assembled(program)
     xharness.save_png(picture, e2e_support.GOLDEN)
     print(f"wrote {e2e_support.GOLDEN} ({picture.shape[1]}x{picture.shape[0]}).")
     print("Look at it now: the whole logo, assembled, facing the viewer, on black.")

@@ -10,7 +10,7 @@ import motion
 import projection
 import xharness
 from call_dump import read
-from e2e_support import differing_fraction
+from e2e_support import differing_fraction, wait_assembled
 
 STARTUP = [
     ("glShadeModel", "mode = GL_SMOOTH"),
@@ -59,7 +59,7 @@ class CallStreamTest(e2e_support.E2ETest):
             program = xharness.Program(server, "apitrace",
                                        args=["trace", "-o", trace, e2e_support.BINARY])
             program.window = program.wait_window(timeout=60)
-            assembled = program.wait_still(timeout=60)
+            assembled = wait_assembled(program, timeout=60)
             program.key(*QUIET_KEYS)
             program.key("space")
             xharness.poll(lambda: differing_fraction(program.screenshot(), assembled) > 0.05,

@@ -3,7 +3,7 @@ and assembled, space scatters and re-assembles, every other key changes nothing.
 
 import e2e_support
 import xharness
-from e2e_support import E2ETest, catch, differing_fraction
+from e2e_support import E2ETest, catch, differing_fraction, wait_assembled
 
 # Letters, digits, punctuation, Enter, Tab, BackSpace, Delete and control codes reach
 # the keyboard callback; arrows, function keys and the navigation block reach the
@@ -35,7 +35,7 @@ class EscapeTest(E2ETest):
     def test_escape_when_assembled_exits_zero(self):
         server = self.server()
         program = self.program(server)
-        program.wait_still()
+        wait_assembled(program)
         program.key("Escape")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.proc.stderr.read(), b"")
@@ -45,13 +45,13 @@ class SpaceTest(E2ETest):
     def test_space_scatters_then_reassembles_the_same_picture(self):
         server = self.server()
         program = self.program(server)
-        assembled = program.wait_still()
+        assembled = wait_assembled(program)
         program.stop()
         program.key("space")
         flying = catch(program, lambda shot: differing_fraction(shot, assembled) > STRONGLY)
         self.save(flying, "after_space")
         program.cont()
-        again = program.wait_still()
+        again = wait_assembled(program)
         if not (again == assembled).all():
             self.fail(f"re-assembled picture differs on {differing_fraction(again, assembled, 0):.4%}"
                       f" of pixels; {self.save(again, 'again')}")
@@ -62,10 +62,10 @@ class OtherKeysTest(E2ETest):
     def test_other_keys_change_nothing(self):
         server = self.server()
         program = self.program(server)
-        assembled = program.wait_still()
+        assembled = wait_assembled(program)
         for key in OTHER_KEYS:
             program.key(key)
-            shot = program.wait_still()
+            shot = wait_assembled(program)
             self.assertIsNone(program.proc.poll(), f"the program ended on {key}")
             if not (shot == assembled).all():
                 self.fail(f"{key} changed the picture; {self.save(shot, key)}")

@@ -5,7 +5,7 @@ import os
 
 import e2e_support
 import xharness
-from e2e_support import E2ETest
+from e2e_support import E2ETest, wait_assembled
 
 # Per-channel threshold and the share of pixels allowed above it: room for another
 # Mesa build's multisampled edges, none for a moved, missing or recoloured piece.
@@ -18,7 +18,7 @@ class AssembledPictureTest(E2ETest):
     def setUpClass(cls):
         # One run serves every check of the assembled picture.
         with xharness.XServer() as server, xharness.Program(server, e2e_support.BINARY) as program:
-            cls.picture = program.wait_still()
+            cls.picture = wait_assembled(program)
             program.kill()
         for proc in (program.proc, server.proc):
             if proc.poll() is None:

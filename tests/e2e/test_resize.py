@@ -6,7 +6,9 @@ import ctypes.util
 
 import numpy as np
 
-from e2e_support import E2ETest, differing_fraction
+import xharness
+
+from e2e_support import E2ETest, differing_fraction, wait_assembled, wait_for
 
 STRETCHED = ((600, 225), (300, 450), (450, 150), (200, 300))
 
@@ -55,29 +57,33 @@ class StretchTest(E2ETest):
     def test_picture_fills_windows_of_other_shapes(self):
         server = self.server()
         program = self.program(server)
-        original = program.wait_still()
+        original = wait_assembled(program)
         c0, r0, c1, r1 = lit_box(original)
         for width, height in STRETCHED:
             with self.subTest(size=f"{width}x{height}"):
                 program.resize(width, height)
                 self.assertEqual(program.geometry()[2:], (width, height))
-                shot = program.wait_still()
-                self.save(shot, f"{width}x{height}")
-                self.assertEqual(shot.shape, (height, width, 3))
-                self.assert_probes(shot, width, height)
-                self.assert_black_outside(shot, width, height)
                 # Horizontal extent follows the width, vertical the height, independently.
                 sx, sy = width / 300, height / 225
                 expected = np.array([c0 * sx, r0 * sy, (c1 + 1) * sx - 1, (r1 + 1) * sy - 1])
-                self.assertLessEqual(np.abs(np.array(lit_box(shot)) - expected).max(), 2,
-                                     f"lit box {lit_box(shot)}, expected about {expected}")
+
+                def stretched(shot):
+                    return shot.shape == (height, width, 3) and shot.max() > 0 and \
+                        np.abs(np.array(lit_box(shot)) - expected).max() <= 2
+                try:
+                    wait_for(program, stretched, f"the logo spanning {expected.round(1)}")
+                finally:
+                    self.save(program.screenshot(), f"{width}x{height}")
+                shot = wait_assembled(program)
+                self.assert_probes(shot, width, height)
+                self.assert_black_outside(shot, width, height)
 
 
 class DegenerateSizeTest(E2ETest):
     def test_smallest_sizes_and_back(self):
         server = self.server()
         program = self.program(server)
-        original = program.wait_still()
+        original = wait_assembled(program)
         # X forbids a zero width or height (BadValue, code 2): a zero-height window
         # cannot exist, and the window keeps its size.
         self.assertEqual(resize_error(server.display, program.window, 300, 0), 2)
@@ -89,8 +95,11 @@ class DegenerateSizeTest(E2ETest):
                 program.wait_still()
                 self.assertIsNone(program.proc.poll(), "the program ended")
                 program.resize(300, 225)
-                back = program.wait_still()
-                if not (back == original).all():
+                try:
+                    wait_for(program, lambda shot: shot.shape == original.shape and
+                             (shot == original).all(), f"the picture back after {width}x{height}")
+                except xharness.Timeout:
+                    back = program.screenshot()
                     self.fail(f"picture after {width}x{height} differs on "
                               f"{differing_fraction(back, original, 0):.4%} of pixels; "
                               f"{self.save(back, f'after_{width}x{height}')}")

@@ -86,13 +86,26 @@ class XServer:
         return result.stdout
 
 
+def program_env(env):
+    """The environment for the program under test.
+
+    LOGO_PROGRAM_PRELOAD, when set (scripts/test-sanitize.sh sets it), becomes the
+    LD_PRELOAD of the program alone, not of the X clients the tests run."""
+    preload = os.environ.get("LOGO_PROGRAM_PRELOAD")
+    if not preload:
+        return env
+    env = dict(env)
+    env["LD_PRELOAD"] = " ".join(filter(None, [preload, env.get("LD_PRELOAD")]))
+    return env
+
+
 class Program:
     """The program's process with its window, on a given X server."""
 
     def __init__(self, server, binary, args=(), env=None):
         self.server = server
         self.proc = subprocess.Popen(
-            [binary, *args], env=env or server.env(), stdout=subprocess.PIPE,
+            [binary, *args], env=program_env(env or server.env()), stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, start_new_session=True)
         self.window = None
 

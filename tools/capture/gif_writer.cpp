@@ -8,9 +8,7 @@
 
 namespace {
 
-GifFileType *gifOf(GifAnimation &animation) {
-    return static_cast<GifFileType *>(animation.gif);
-}
+GifFileType *gifOf(GifAnimation &animation) { return static_cast<GifFileType *>(animation.gif); }
 
 std::string gifError(const std::string &path, int code) {
     const char *text = GifErrorString(code);
@@ -23,8 +21,7 @@ bool putLoopBlock(GifFileType *gif) {
     static const unsigned char loop[] = {1, 0, 0};
     return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
            EGifPutExtensionBlock(gif, 11, application) == GIF_OK &&
-           EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
-           EGifPutExtensionTrailer(gif) == GIF_OK;
+           EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
 }  // namespace
@@ -74,8 +71,7 @@ bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &rgb,
     if (palette == nullptr ||
         GifQuantizeBuffer(static_cast<unsigned>(animation.width),
                           static_cast<unsigned>(animation.height), &colours, red.data(),
-                          green.data(), blue.data(), indices.data(),
-                          palette->Colors) != GIF_OK) {
+                          green.data(), blue.data(), indices.data(), palette->Colors) != GIF_OK) {
         GifFreeMapObject(palette);
         error = "cannot reduce a frame to 256 colours";
         return false;
@@ -86,13 +82,14 @@ bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &rgb,
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
-    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, animation.width, animation.height, false, palette) ==
-                  GIF_OK;
+    bool ok =
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK &&
+        EGifPutImageDesc(gif, 0, 0, animation.width, animation.height, false, palette) == GIF_OK;
     for (int y = 0; ok && y < animation.height; ++y) {
-        ok = EGifPutLine(gif, &indices[static_cast<std::size_t>(y) *
-                                       static_cast<std::size_t>(animation.width)],
-                         animation.width) == GIF_OK;
+        ok = EGifPutLine(
+                 gif,
+                 &indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(animation.width)],
+                 animation.width) == GIF_OK;
     }
     GifFreeMapObject(palette);
     if (!ok) {

@@ -30,7 +30,7 @@ int fail(int status, const std::string &message) {
 }
 
 bool isDirectory(const std::string &path) {
-    struct stat info;
+    struct stat info = {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -101,8 +101,8 @@ int main(int argc, char **argv) {
         return fail(2, error);
     }
     if (options.mode == CaptureMode::sequence && !isDirectory(options.out)) {
-        return fail(2, "--out for --steps must name an existing directory, not '" +
-                           options.out + "'");
+        return fail(2,
+                    "--out for --steps must name an existing directory, not '" + options.out + "'");
     }
     if (!openSurfacelessContext(error)) {
         return fail(1, error);
@@ -115,16 +115,12 @@ int main(int argc, char **argv) {
     pressSpace(options.restarts);
     bool ok = false;
     switch (options.mode) {
-    case CaptureMode::single:
-        stepFlight(options.step);
-        ok = capture(options.out, options, error);
-        break;
-    case CaptureMode::sequence:
-        ok = captureSequence(options, error);
-        break;
-    case CaptureMode::animation:
-        ok = captureAnimation(options, error);
-        break;
+        case CaptureMode::single:
+            stepFlight(options.step);
+            ok = capture(options.out, options, error);
+            break;
+        case CaptureMode::sequence: ok = captureSequence(options, error); break;
+        case CaptureMode::animation: ok = captureAnimation(options, error); break;
     }
     return ok ? 0 : fail(1, error);
 }

@@ -1,6 +1,6 @@
 // Framebuffer objects for the offscreen picture. Their entry points are GL 3.0
 // and are looked up through eglGetProcAddress, which works whichever library
-// provides GL; the 1.x calls (viewport, read-back) are linked directly.
+// provides GL; the 1.x calls (queries, read-back) are linked directly.
 // A window's framebuffer is stored top row first, a framebuffer object bottom
 // row first, and the 4 sample positions are mirrored between the two, so edges
 // come out a sample apart. Where Mesa offers GL_MESA_framebuffer_flip_y the
@@ -89,10 +89,9 @@ bool makeFramebuffer(GLuint &framebuffer, GLsizei samples, bool depth, std::stri
         GLuint depthBuffer = 0;
         genRenderbuffers(1, &depthBuffer);
         bindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24,
-                                       targetWidth, targetHeight);
-        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                depthBuffer);
+        renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, targetWidth,
+                                       targetHeight);
+        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
     }
     if (glGetError() != GL_NO_ERROR ||
         checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {

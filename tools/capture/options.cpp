@@ -50,16 +50,14 @@ bool parseRange(const std::string &text, CaptureOptions &options) {
         return false;
     }
     std::size_t second = text.find(':', first + 1);
-    std::string to = text.substr(first + 1, second == std::string::npos
-                                                ? std::string::npos
-                                                : second - first - 1);
+    std::string to = text.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                        : second - first - 1);
     if (!parseCount(text.substr(0, first), options.firstStep) ||
         !parseCount(to, options.lastStep)) {
         return false;
     }
     if (second != std::string::npos &&
-        (!parseCount(text.substr(second + 1), options.stepStride) ||
-         options.stepStride < 1)) {
+        (!parseCount(text.substr(second + 1), options.stepStride) || options.stepStride < 1)) {
         return false;
     }
     return options.firstStep <= options.lastStep;
@@ -154,7 +152,7 @@ ParseResult parseOptions(int argc, const char *const *argv, CaptureOptions &opti
             options.out = value;
         }
     }
-    if (seenStep + seenSteps + seenAnimate > 1) {
+    if ((seenStep && seenSteps) || (seenStep && seenAnimate) || (seenSteps && seenAnimate)) {
         error = "--step, --steps and --animate exclude each other";
         return ParseResult::usageError;
     }

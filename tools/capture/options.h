@@ -9,14 +9,14 @@ enum class CaptureMode { single, sequence, animation };
 
 struct CaptureOptions {
     CaptureMode mode = CaptureMode::single;
-    long step = 237;          // single: idle steps before the picture
-    long firstStep = 0;       // sequence: A, B and S of --steps A:B[:S]
+    long step = 237;     // single: idle steps before the picture
+    long firstStep = 0;  // sequence: A, B and S of --steps A:B[:S]
     long lastStep = 0;
     long stepStride = 1;
-    long restarts = 0;        // space presses before the flight that is shown
+    long restarts = 0;  // space presses before the flight that is shown
     int width = 300;
     int height = 225;
-    std::string out;          // a .png file, a directory, or a .gif file
+    std::string out;  // a .png file, a directory, or a .gif file
 };
 
 enum class ParseResult { run, help, usageError };

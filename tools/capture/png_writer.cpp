@@ -10,8 +10,8 @@
 
 #include "atomic_file.h"
 
-bool writePng(const std::string &path, int width, int height,
-              const std::vector<unsigned char> &rgb, std::string &error) {
+bool writePng(const std::string &path, int width, int height, const std::vector<unsigned char> &rgb,
+              std::string &error) {
     AtomicFile file;
     if (!openAtomicFile(path, file, error)) {
         return false;

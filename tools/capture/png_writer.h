@@ -6,5 +6,5 @@
 #include <vector>
 
 // rgb: width * height * 3 bytes, rows from the top.
-bool writePng(const std::string &path, int width, int height,
-              const std::vector<unsigned char> &rgb, std::string &error);
+bool writePng(const std::string &path, int width, int height, const std::vector<unsigned char> &rgb,
+              std::string &error);
