@@ -46,7 +46,8 @@ __thread bool insideCounter __attribute__((tls_model("initial-exec"))) = false;
 
 bool isRuntime(const char *name) {
     return std::strstr(name, "/libc.so") != nullptr || std::strstr(name, "libstdc++") != nullptr ||
-           std::strstr(name, "libgcc_s") != nullptr || std::strstr(name, "alloc_counter") != nullptr;
+           std::strstr(name, "libgcc_s") != nullptr ||
+           std::strstr(name, "alloc_counter") != nullptr;
 }
 
 // One entry per loaded object, spanning its loaded segments; the main program

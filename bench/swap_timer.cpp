@@ -209,8 +209,8 @@ __attribute__((constructor)) void startSwapTimer() {
     if (const char *counterPath = std::getenv("LOGO_SWAP_COUNTER")) {
         const int fd = open(counterPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd >= 0 && ftruncate(fd, sizeof(std::uint64_t)) == 0) {
-            void *shared = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE,
-                                MAP_SHARED, fd, 0);
+            void *shared =
+                mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
             if (shared != MAP_FAILED) {
                 liveCount = static_cast<volatile std::uint64_t *>(shared);
             }
