@@ -21,7 +21,7 @@ using SpecialRegistration = void (*)(SpecialCallback);
 
 // Layout of the shared file, in 64-bit words of native order: [0] frames
 // shown, [1 + code] keyboard calls per character code, [257 + key] special-key
-// calls per key value (keys above 255 land in [512]).
+// calls per key value (values above 255 share the word of 255).
 constexpr int frameWord = 0;
 constexpr int keyWords = 1;
 constexpr int specialWords = 257;
