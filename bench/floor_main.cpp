@@ -1,9 +1,8 @@
 // The floor of the frame benchmark: the program's exact window request with a
 // frame of clear, flush and swap only. No program can show a frame for less.
 // Built and run only by the benchmarks.
+#include "bench_window.h"
 #include "opengl.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -13,25 +12,13 @@ void floorFrame() {
     glutSwapBuffers();
 }
 
-void floorIdle() { glutPostRedisplay(); }
-
-void floorKeyboard(unsigned char key, int, int) {
-    if (key == 27) {
-        std::exit(0);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutInitWindowPosition(200, 0);
-    glutInitWindowSize(300, 225);
-    glutCreateWindow("Logo OpenGL");
+    openBenchWindow(&argc, argv);
     glutDisplayFunc(floorFrame);
-    glutKeyboardFunc(floorKeyboard);
-    glutIdleFunc(floorIdle);
+    glutKeyboardFunc(benchKeyboard);
+    glutIdleFunc(benchIdle);
     glutMainLoop();
     return 0;
 }

@@ -3,35 +3,18 @@
 // call stream from literals (replay_frame.h). Built and run only by the benchmarks.
 #include "app/callbacks.h"
 #include "app/startup.h"
+#include "bench_window.h"
 #include "opengl.h"
 #include "replay_frame.h"
 
-#include <cstdlib>
-
-namespace {
-
-void limitIdle() { glutPostRedisplay(); }
-
-void limitKeyboard(unsigned char key, int, int) {
-    if (key == 27) {
-        std::exit(0);
-    }
-}
-
-}  // namespace
-
 int main(int argc, char **argv) {
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutInitWindowPosition(200, 0);
-    glutInitWindowSize(300, 225);
-    glutCreateWindow("Logo OpenGL");
+    openBenchWindow(&argc, argv);
     glutDisplayFunc(replayFrame);
-    glutKeyboardFunc(limitKeyboard);
+    glutKeyboardFunc(benchKeyboard);
     // The program's own reshape and one-time state, so the replayed frame meets
     // the same viewport, light and rendering switches as the program's frame.
     glutReshapeFunc(reshape);
-    glutIdleFunc(limitIdle);
+    glutIdleFunc(benchIdle);
     initGraphics();
     glutSwapBuffers();
     glutMainLoop();
