@@ -48,6 +48,23 @@ std::vector<Face> faces(const Primitive &block, const std::string &where) {
     return result;
 }
 
+// The face normal from the winding: the cross product of the two edges from corner 0.
+struct FaceNormal {
+    double x, y, z;
+    double dot(const double *n) const { return x * n[0] + y * n[1] + z * n[2]; }
+    bool zero() const { return x == 0.0 && y == 0.0 && z == 0.0; }
+};
+
+FaceNormal windingNormal(const Face &face) {
+    const double *p0 = face.corner[0]->position;
+    const double *p1 = face.corner[1]->position;
+    const double *p2 = face.corner[2]->position;
+    double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    return FaceNormal{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                      e1[0] * e2[1] - e1[1] * e2[0]};
+}
+
 struct Drawer {
     const char *name;
     void (*draw)();
@@ -68,22 +85,14 @@ TEST(WindingTest, EveryFaceIsCounterClockwiseSeenFromWhereItsNormalsPoint) {
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             std::string where = std::string(drawer.name) + " block " + std::to_string(b);
             for (const Face &face : faces(blocks[b], where)) {
-                const double *p0 = face.corner[0]->position;
-                const double *p1 = face.corner[1]->position;
-                const double *p2 = face.corner[2]->position;
-                double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-                double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-                double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                    e1[0] * e2[1] - e1[1] * e2[0]};
-                if (normal[0] == 0.0 && normal[1] == 0.0 && normal[2] == 0.0) {
+                FaceNormal normal = windingNormal(face);
+                if (normal.zero()) {
                     ++degenerate;  // no area, nothing to cull
                     continue;
                 }
                 ++checked;
                 for (const EmittedVertex *vertex : face.shading) {
-                    const double *n = vertex->normal;
-                    double dot = normal[0] * n[0] + normal[1] * n[1] + normal[2] * n[2];
-                    EXPECT_GT(dot, 0.0) << face.where;
+                    EXPECT_GT(normal.dot(vertex->normal), 0.0) << face.where;
                 }
             }
         }
@@ -105,15 +114,7 @@ TEST(WindingTest, AReversedStripWouldFail) {
         std::swap(strip.vertices[i], strip.vertices[i + 1]);
     }
     for (const Face &face : faces(strip, "reversed O strip 0")) {
-        const double *p0 = face.corner[0]->position;
-        const double *p1 = face.corner[1]->position;
-        const double *p2 = face.corner[2]->position;
-        double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                            e1[0] * e2[1] - e1[1] * e2[0]};
-        const double *n = face.corner[0]->normal;
-        EXPECT_LT(normal[0] * n[0] + normal[1] * n[1] + normal[2] * n[2], 0.0) << face.where;
+        EXPECT_LT(windingNormal(face).dot(face.corner[0]->normal), 0.0) << face.where;
     }
 }
 
