@@ -8,7 +8,8 @@ Xvfb, swaps timed by the swap-timer preload), instructions per steady frame spli
 by object (callgrind), time from exec to the first drawn frame, heap allocations
 per steady frame by caller, resident memory over a long run, and the CPU
 micro-benchmarks. Prints tables and a one-line summary; --smoke runs a short
-version that checks the numbers are sane (for ctest), not that goals are met.
+version that checks the numbers are sane (for ctest), not that the timing goals
+are met; it does require no allocation per frame by our code, which is a count.
 """
 
 import argparse
@@ -429,7 +430,8 @@ def smoke(targets, work):
     times = startup(targets, work, 2)
     check(all(0 < t < 30e9 for t in times["logo"] + times["floor"]), "start-up times", failures)
     ours, everyone = allocations(targets, work, "logo", 30)
-    check(ours >= 0 and everyone >= ours, "allocation counts", failures)
+    # A count, not a timing: the program's own code allocates nothing per frame.
+    check(ours == 0 and everyone >= ours, f"allocations per frame by our code {ours:g}", failures)
     micros = micro(targets, 0.01)
     if targets.get("micro"):
         check(len(micros) == 4 and all(ns > 0 for ns in micros.values()), "micro-benchmarks",

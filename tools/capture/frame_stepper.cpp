@@ -7,9 +7,7 @@
 #include "app/animation.h"
 #include "app/callbacks.h"
 #include "app/scatter.h"
-#include "app/scene.h"
 #include "app/startup.h"
-#include "app/view.h"
 #include "opengl.h"
 
 void startScene(int width, int height) {
@@ -34,10 +32,8 @@ void stepFlight(long steps) {
 }
 
 void drawFrame() {
-    // display() without the swap: there is no buffer to show, and glFinish
-    // makes the picture complete before it is read back.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    setView();
-    drawScene();
+    // The window's own display callback; its swap is the shim's no-op, and
+    // glFinish makes the picture complete before it is read back.
+    display();
     glFinish();
 }
