@@ -19,7 +19,8 @@ driver="/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so"
 export LOGO_PROGRAM_PRELOAD="$driver"
 # The preload comes before the sanitizer runtime in the library list, which
 # ASan would refuse by default; the driver defines no allocator, so that is safe.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:verify_asan_link_order=0:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+asan="detect_leaks=1:halt_on_error=1:verify_asan_link_order=0:strict_string_checks=1"
+export ASAN_OPTIONS="$asan:check_initialization_order=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$root/tests/reliability/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

@@ -18,26 +18,31 @@ using KeyCallback = void (*)(unsigned char, int, int);
 using SpecialCallback = void (*)(int, int, int);
 using KeyRegistration = void (*)(KeyCallback);
 using SpecialRegistration = void (*)(SpecialCallback);
+using IntegerQuery = void (*)(unsigned int, int *);
 
 // Layout of the shared file, in 64-bit words of native order: [0] frames
 // shown, [1 + code] keyboard calls per character code, [257 + key] special-key
-// calls per key value (values above 255 share the word of 255).
+// calls per key value (values above 255 share the word of 255), [513] the
+// window's GL_SAMPLES as the first frame finds it.
 constexpr int frameWord = 0;
 constexpr int keyWords = 1;
 constexpr int specialWords = 257;
-constexpr int wordCount = 513;
+constexpr int samplesWord = 513;
+constexpr int wordCount = 514;
 
 std::uint64_t localWords[wordCount];
 volatile std::uint64_t *words = localWords;
 std::uint64_t stopFrames[32];
 int stopFrameCount = 0;
+std::uint64_t stopPeriod = 0;
 bool started = false;
 KeyCallback programKeyboard = nullptr;
 SpecialCallback programSpecial = nullptr;
 
 // LOGO_PROBE_FILE names the shared file; LOGO_PROBE_STOPS lists frames, comma
-// separated, after which the process stops itself with SIGSTOP until it gets
-// SIGCONT, so that a test can look at it at a known frame.
+// separated, and LOGO_PROBE_STOP_EVERY a period in frames, after which the
+// process stops itself with SIGSTOP until it gets SIGCONT, so that a test can
+// look at it at a known frame.
 void start() {
     started = true;
     const char *path = std::getenv("LOGO_PROBE_FILE");
@@ -52,6 +57,10 @@ void start() {
         if (fd >= 0) {
             close(fd);
         }
+    }
+    const char *period = std::getenv("LOGO_PROBE_STOP_EVERY");
+    if (period != nullptr) {
+        stopPeriod = std::strtoull(period, nullptr, 10);
     }
     const char *stops = std::getenv("LOGO_PROBE_STOPS");
     while (stops != nullptr && *stops != '\0' && stopFrameCount < 32) {
@@ -90,11 +99,22 @@ extern "C" void glXSwapBuffers(Display *display, GLXDrawable drawable) {
     static SwapFunction realSwap = next<SwapFunction>("glXSwapBuffers");
     realSwap(display, drawable);
     std::uint64_t frame = words[frameWord] + 1;
-    words[frameWord] = frame;
-    for (int i = 0; i < stopFrameCount; ++i) {
-        if (stopFrames[i] == frame) {
-            raise(SIGSTOP);
+    if (frame == 1) {
+        // The context is current at the first swap; GL_SAMPLES is 0x80A9.
+        auto query = reinterpret_cast<IntegerQuery>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+        int samples = -1;
+        if (query != nullptr) {
+            query(0x80A9u, &samples);
         }
+        words[samplesWord] = static_cast<std::uint64_t>(samples + 1);
+    }
+    words[frameWord] = frame;
+    bool stop = stopPeriod != 0 && frame % stopPeriod == 0;
+    for (int i = 0; i < stopFrameCount; ++i) {
+        stop = stop || stopFrames[i] == frame;
+    }
+    if (stop) {
+        raise(SIGSTOP);
     }
 }
 

@@ -48,17 +48,20 @@ def storm_random(what):
 class Probe:
     """The shared file the preloaded probe writes: frames shown and keys delivered."""
 
-    WORDS = 513
+    WORDS = 514
 
-    def __init__(self, directory, stops=()):
+    def __init__(self, directory, stops=(), stop_every=0):
         self.path = os.path.join(directory, "probe.bin")
         self.stops = list(stops)
+        self.stop_every = stop_every
 
     def env(self, server, **extra):
         env = server.env(LOGO_PROBE_FILE=self.path, **extra)
         env["LD_PRELOAD"] = " ".join(filter(None, [ARGS.probe, env.get("LD_PRELOAD")]))
         if self.stops:
             env["LOGO_PROBE_STOPS"] = ",".join(str(frame) for frame in self.stops)
+        if self.stop_every:
+            env["LOGO_PROBE_STOP_EVERY"] = str(self.stop_every)
         return env
 
     def words(self):
@@ -81,6 +84,11 @@ class Probe:
     def specials(self):
         """Special-key callback calls per key value, 0 to 255."""
         return self.words()[257:513]
+
+    def samples(self):
+        """GL_SAMPLES of the program's window at its first frame (None before it)."""
+        value = self.words()[513]
+        return value - 1 if value else None
 
     def wait_frames(self, count, program, timeout=60.0):
         """Waits until at least count frames were shown; fails if the program ends."""
@@ -130,8 +138,30 @@ def resident_kib(pid):
     raise AssertionError("no VmRSS")
 
 
-def assembled_picture(program, timeout=60.0):
-    """The picture once the flight is over: two equal screenshots in a row."""
+def mapping_rss(pid):
+    """Resident KiB per mapping of the process, keyed by address range and name."""
+    sizes, key = {}, None
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if "-" in fields[0] and not fields[0].endswith(":"):
+                key = f"{fields[0]} {fields[5] if len(fields) > 5 else '[anonymous]'}"
+            elif fields[0] == "Rss:":
+                sizes[key] = int(fields[1])
+    return sizes
+
+
+def grown_mappings(before, after):
+    """The mappings whose resident size changed, as readable lines."""
+    keys = sorted(set(before) | set(after))
+    return [f"{after.get(key, 0) - before.get(key, 0):+d} KiB {key}" for key in keys
+            if after.get(key, 0) != before.get(key, 0)]
+
+
+def assembled_picture(program, probe, timeout=60.0):
+    """The picture once the flight is over: 300 frames from now (a flight takes
+    237), then two equal screenshots in a row."""
+    probe.wait_frames(probe.frames() + 300, program, timeout)
     return program.wait_still(timeout)
 
 

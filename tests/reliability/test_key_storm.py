@@ -25,15 +25,14 @@ class KeyStormTest(unittest.TestCase):
         with xharness.XServer() as server:
             program = support.start(server, probe)
             try:
-                before = support.assembled_picture(program)
+                before = support.assembled_picture(program, probe)
                 support.send_keys(server, program, sweep, delay_ms=12)
                 support.focus(server, program)
                 probe.wait_frames(probe.frames() + 10, program)
                 swept_chars, swept_specials = probe.keys(), probe.specials()
                 support.send_keys(server, program, storm)
                 self.assertIsNone(program.proc.poll(), "the program ended during the storm")
-                probe.wait_frames(probe.frames() + 300, program)
-                after = support.assembled_picture(program)
+                after = support.assembled_picture(program, probe)
                 ok, fraction, diff = xharness.compare(after, before, 3, 0.0)
                 if not ok:
                     xharness.save_png(before, os.path.join(directory, "before.png"))

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The long reliability runs, outside ctest's time limits: a soak of 200,000
+# frames (or ten minutes), memcheck over 1000 frames, a 20,000-key storm and a
+# 1000-size resize storm up to 32767 by 32700 pixels.
+# Usage: scripts/soak.sh [soak] [memcheck] [key_storm] [resize_storm] [--seed N]
+# (no names: all four). Builds build/ (or $LOGO_BUILD_DIR) first.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${LOGO_BUILD_DIR:-$root/build}"
+names=()
+extra=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --seed) extra+=(--seed "$2"); shift 2 ;;
+        soak|memcheck|key_storm|resize_storm) names+=("$1"); shift ;;
+        *) echo "soak: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+[ ${#names[@]} -gt 0 ] || names=(soak memcheck key_storm resize_storm)
+
+"$root/scripts/deps.sh" build run test reliability
+"$root/scripts/build.sh" >/dev/null
+
+# Nothing written into the source tree.
+export PYTHONDONTWRITEBYTECODE=1
+status=0
+for name in "${names[@]}"; do
+    # The command ctest would run, with the paths CMake put in it, plus --long.
+    mapfile -d '' command < <(cd "$build" && ctest --show-only=json-v1 -R "^reliability\.$name\$" |
+        /usr/bin/python3 -c 'import json, sys
+tests = json.load(sys.stdin)["tests"]
+sys.stdout.write("".join(part + "\0" for part in (tests[0]["command"] if tests else [])))')
+    [ ${#command[@]} -gt 0 ] || { echo "soak: no test reliability.$name in $build" >&2; exit 2; }
+    echo "== $name (long)"
+    start=$(date +%s)
+    if "${command[@]}" --long "${extra[@]}"; then result=passed; else result=FAILED; status=1; fi
+    echo "== $name: $result in $(( $(date +%s) - start )) s"
+done
+exit $status
