@@ -138,37 +138,9 @@ def wait_for(program, condition, what, timeout=20.0):
         program.screenshot()), timeout, interval=0.05, what=what)
 
 
-def group_cpu_seconds(pgid):
-    """CPU time used so far by the processes of one process group."""
-    ticks = 0
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[2]) == pgid:
-            ticks += int(fields[11]) + int(fields[12])
-    return ticks / os.sysconf("SC_CLK_TCK")
-
-
-def wait_assembled(program, timeout=30.0, work=0.05):
-    """The assembled picture: unchanged while the program has drawn on for a while.
-
-    Equal screenshots alone also come from a program the machine did not schedule
-    for a moment; the program draws without pause, so its CPU time must grow by
-    `work` seconds (many frames) while the picture stays the same."""
-    state = {"shot": None, "cpu": 0.0}
-
-    def settled():
-        shot, cpu = program.screenshot(), group_cpu_seconds(program.proc.pid)
-        same = state["shot"] is not None and shot.shape == state["shot"].shape and \
-            (shot == state["shot"]).all()
-        if not same or shot.max() == 0:
-            state["shot"], state["cpu"] = shot, cpu
-            return None
-        return shot if cpu - state["cpu"] >= work else None
-    return xharness.poll(settled, timeout, interval=0.05, what="the assembled picture")
+def wait_assembled(program, timeout=30.0):
+    """The assembled picture: lit, and unchanged while the program draws on."""
+    return program.wait_still(timeout, lit=True)
 
 
 def differing_fraction(a, b, threshold=16):

@@ -181,20 +181,42 @@ class Program:
                               check=True).stdout
         return np.asarray(Image.open(io.BytesIO(data)).convert("RGB"))
 
-    def wait_still(self, timeout=20.0):
-        """The picture once two successive screenshots are equal."""
-        previous = [None]
+    def wait_still(self, timeout=20.0, work=0.05, lit=False):
+        """The picture once it stays the same while the program draws on.
+
+        Equal screenshots alone also come from a program the machine did not
+        schedule for a moment; the program draws without pause, so its CPU time
+        must grow by `work` seconds (many frames) while the picture stays the
+        same. With lit, an all-black picture does not count."""
+        state = {"shot": None, "cpu": 0.0}
 
         def still():
             try:
                 shot = self.screenshot()
             except subprocess.CalledProcessError:
                 return None
-            same = previous[0] is not None and shot.shape == previous[0].shape and \
-                np.array_equal(shot, previous[0])
-            previous[0] = shot
-            return shot if same else None
+            cpu = group_cpu_seconds(self.proc.pid)
+            same = state["shot"] is not None and shot.shape == state["shot"].shape and \
+                np.array_equal(shot, state["shot"])
+            if not same or (lit and shot.max() == 0):
+                state["shot"], state["cpu"] = shot, cpu
+                return None
+            return shot if cpu - state["cpu"] >= work else None
         return poll(still, timeout, interval=0.05, what="a still picture")
+
+
+def group_cpu_seconds(pgid):
+    """CPU time used so far by the processes of one process group."""
+    ticks = 0
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[2]) == pgid:
+            ticks += int(fields[11]) + int(fields[12])
+    return ticks / os.sysconf("SC_CLK_TCK")
 
 
 def save_png(picture, path):
