@@ -165,6 +165,19 @@ def assembled_picture(program, probe, timeout=60.0):
     return program.wait_still(timeout)
 
 
+def assert_same_picture(test, after, before, directory):
+    """Fails test unless after equals before within 3 levels on every pixel;
+    on failure both pictures and their difference are written to directory."""
+    ok, fraction, diff = xharness.compare(after, before, 3, 0.0)
+    if not ok:
+        xharness.save_png(before, os.path.join(directory, "before.png"))
+        xharness.save_png(after, os.path.join(directory, "after.png"))
+        if diff is not None:
+            xharness.save_png(diff, os.path.join(directory, "diff.png"))
+    test.assertTrue(ok, f"{fraction:.2%} of the pixels differ after the storm; "
+                        f"pictures in {directory}")
+
+
 def focus(server, program):
     server.run("xdotool", "windowfocus", "--sync", program.window, check=False)
 

@@ -27,20 +27,23 @@ class KeyStormTest(unittest.TestCase):
             try:
                 before = support.assembled_picture(program, probe)
                 support.send_keys(server, program, sweep, delay_ms=12)
-                support.focus(server, program)
-                probe.wait_frames(probe.frames() + 10, program)
-                swept_chars, swept_specials = probe.keys(), probe.specials()
+                # Under load xdotool can still rebind its spare keycode before X has
+                # delivered the previous key; what went astray is typed again, slower.
+                for delay_ms in (40, 100, 200, None):
+                    support.focus(server, program)
+                    probe.wait_frames(probe.frames() + 10, program)
+                    swept_chars, swept_specials = probe.keys(), probe.specials()
+                    missing = [part for name, code in support.CHARACTER_KEYS
+                               if not swept_chars[code] for part in name.split()]
+                    missing += [part for name, value in support.SPECIAL_KEYS
+                                if not swept_specials[value] for part in name.split()]
+                    if not missing or delay_ms is None:
+                        break
+                    support.send_keys(server, program, missing, delay_ms=delay_ms)
                 support.send_keys(server, program, storm)
                 self.assertIsNone(program.proc.poll(), "the program ended during the storm")
                 after = support.assembled_picture(program, probe)
-                ok, fraction, diff = xharness.compare(after, before, 3, 0.0)
-                if not ok:
-                    xharness.save_png(before, os.path.join(directory, "before.png"))
-                    xharness.save_png(after, os.path.join(directory, "after.png"))
-                    if diff is not None:
-                        xharness.save_png(diff, os.path.join(directory, "diff.png"))
-                self.assertTrue(ok, f"{fraction:.2%} of the pixels differ after the storm; "
-                                    f"pictures in {directory}")
+                support.assert_same_picture(self, after, before, directory)
                 delivered_chars, delivered_specials = probe.keys(), probe.specials()
                 program.key("Escape")
                 self.assertEqual(program.wait_exit(30), 0)

@@ -85,14 +85,7 @@ class ResizeStormTest(unittest.TestCase):
                 program.resize(300, 225)
                 self.assertEqual(program.geometry()[2:], (300, 225))
                 after = support.assembled_picture(program, probe)
-                ok, fraction, diff = xharness.compare(after, before, 3, 0.0)
-                if not ok:
-                    xharness.save_png(before, os.path.join(directory, "before.png"))
-                    xharness.save_png(after, os.path.join(directory, "after.png"))
-                    if diff is not None:
-                        xharness.save_png(diff, os.path.join(directory, "diff.png"))
-                self.assertTrue(ok, f"{fraction:.2%} of the pixels differ after the storm; "
-                                    f"pictures in {directory}")
+                support.assert_same_picture(self, after, before, directory)
                 program.key("Escape")
                 self.assertEqual(program.wait_exit(30), 0)
             finally:
