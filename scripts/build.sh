@@ -4,6 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${LOGO_BUILD_DIR:-$root/build}"
+# Configuring the whole project needs the program's and the capture tool's
+# libraries, whichever script asked for the build.
+"$root/scripts/deps.sh" build capture
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ] || [ -n "${CI:-}" ]; then

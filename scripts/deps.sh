@@ -27,5 +27,5 @@ sudo=()
 echo "deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-# -o to keep apt quiet but fail loudly on a real error
+# Quiet on success; apt-get's errors still reach stderr and fail the script.
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -5,6 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${LOGO_ASAN_BUILD_DIR:-$root/build-asan}"
+# What the build and the two suites need, when this runs on its own.
+"$root/scripts/deps.sh" build capture test e2e
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 cmake -S "$root" -B "$build" -G Ninja -DLOGO_SANITIZE=ON -DLOGO_WARNINGS_AS_ERRORS=$werror \
