@@ -1,0 +1,137 @@
+// One self-updating line on standard error: "\r", the text, then "erase to the
+// end of the line", written with a single write(2) so that no half line is
+// ever on the terminal; cleared the same way, also from a signal handler.
+#include "progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char clearSequence[] = "\r\033[K";
+
+// Shared with the signal handler, hence lock-free atomics.
+std::atomic<bool> lineShown{false};
+std::atomic<bool> lineBarred{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "used from signal handlers");
+
+bool enabled = false;
+bool everDrawn = false;
+long totalFrames = 0;
+long framesDone = 0;
+Clock::time_point started;
+Clock::time_point lastDrawn;
+
+void writeAll(const char *text, std::size_t length) {
+    while (length > 0) {
+        ssize_t written = write(STDERR_FILENO, text, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;  // a terminal that refuses the line is left as it is
+        }
+        text += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+int terminalColumns() {
+    struct winsize size = {};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// m:ss, or h:mm:ss from an hour on.
+std::string clockText(double seconds) {
+    long whole = seconds < 0 ? 0 : std::lround(seconds);
+    char text[32];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+void drawLine(double elapsed) {
+    std::string line =
+        "\r" + progressText(framesDone, totalFrames, elapsed, terminalColumns()) + "\033[K";
+    // Shown before the write: a signal arriving during it clears what it wrote.
+    lineShown.store(true);
+    if (lineBarred.load()) {
+        return;
+    }
+    everDrawn = true;
+    writeAll(line.data(), line.size());
+    // A handler that ran between the check and the write has cleared already;
+    // the line it could not see goes too.
+    if (lineBarred.load()) {
+        writeAll(clearSequence, sizeof clearSequence - 1);
+    }
+}
+
+}  // namespace
+
+std::string progressText(long done, long total, double elapsedSeconds, int columns) {
+    char counts[64];
+    std::snprintf(counts, sizeof counts, "logo-capture: %ld of %ld frames", done, total);
+    std::string text = std::string(counts) + ", " + clockText(elapsedSeconds) + " elapsed";
+    if (done > 0 && done < total) {
+        double left =
+            elapsedSeconds / static_cast<double>(done) * static_cast<double>(total - done);
+        text += ", about " + clockText(left) + " left";
+    }
+    if (columns > 0 && text.size() >= static_cast<std::size_t>(columns)) {
+        text.resize(static_cast<std::size_t>(columns - 1));
+    }
+    return text;
+}
+
+void startProgress(long total, bool wanted) {
+    enabled = wanted && isatty(STDERR_FILENO) == 1;
+    totalFrames = total;
+    framesDone = 0;
+    started = Clock::now();
+    lastDrawn = started;
+}
+
+void frameDone() {
+    ++framesDone;
+    if (!enabled || framesDone >= totalFrames) {
+        return;  // the last frame ends the work: the line is about to go
+    }
+    Clock::time_point now = Clock::now();
+    if (now - started < std::chrono::seconds(1) ||
+        (everDrawn && now - lastDrawn < std::chrono::milliseconds(100))) {
+        return;
+    }
+    lastDrawn = now;
+    drawLine(std::chrono::duration<double>(now - started).count());
+}
+
+void endProgress() {
+    if (everDrawn) {
+        writeAll(clearSequence, sizeof clearSequence - 1);
+    }
+    lineShown.store(false);
+    everDrawn = false;
+    enabled = false;
+}
+
+void clearProgressLine() {
+    int savedErrno = errno;  // the interrupted code may be about to read it
+    lineBarred.store(true);
+    if (lineShown.exchange(false)) {
+        writeAll(clearSequence, sizeof clearSequence - 1);
+    }
+    errno = savedErrno;
+}
