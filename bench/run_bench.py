@@ -25,13 +25,9 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "harness"))
-sys.path.insert(0, HERE)
-
-from xharness import TITLE, Program, XServer, poll  # noqa: E402
-import callgrind_split  # noqa: E402
-from probes import LiveCounter, SwapLog, read_alloc_counts  # noqa: E402
+import callgrind_split
+from probes import LiveCounter, SwapLog, read_alloc_counts
+from xharness import TITLE, Program, XServer, poll
 
 SIZES = [(300, 225), (640, 480), (1280, 960), (1920, 1080), (3840, 2160)]
 PAST_FLIGHT = 300  # swaps; the flight ends after 237 idle steps
@@ -40,26 +36,6 @@ FIRST_FRAME_SWAP = {"logo": 2, "floor": 1}  # the program swaps once before its 
 
 class BenchError(Exception):
     pass
-
-
-class TitledProgram(Program):
-    """A program whose window is found by a title of its own (glxgears has its own)."""
-
-    def __init__(self, server, binary, title, args=(), env=None):
-        self.title = title
-        super().__init__(server, binary, args, env)
-
-    def wait_window(self, timeout=60.0):
-        def find():
-            if self.proc.poll() is not None:
-                raise BenchError(f"{self.title} exited with {self.proc.returncode} early")
-            ids = self.server.run("xdotool", "search", "--name", f"^{self.title}$",
-                                  check=False).split()
-            if not ids:
-                return None
-            info = self.server.run("xwininfo", "-id", ids[0], check=False)
-            return ids[0] if "IsViewable" in info else None
-        return poll(find, timeout, what=f"the window of {self.title}")
 
 
 def percentile(values, fraction):
@@ -105,7 +81,8 @@ def frame_rates(targets, work, rounds, sizes, frames, max_seconds):
             stack.callback(counter.close)
             log = os.path.join(work, f"{name}.swaps")
             env = timer_env(server, targets, log, LOGO_SWAP_COUNTER=counter.path)
-            program = stack.enter_context(TitledProgram(server, binary, title, args, env))
+            program = stack.enter_context(
+                Program(server, binary, args, env, title=title, window_timeout=60.0))
             poll(lambda: counter.value() >= PAST_FLIGHT, 60, what=f"{name} past the flight")
             program.stop()
             running[name] = (program, counter, log)

@@ -7,5 +7,5 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh" build run test bench
 "$root/scripts/build.sh"
 build="${LOGO_BUILD_DIR:-$root/build}"
-exec /usr/bin/python3 "$root/bench/run_bench.py" --targets "$build/bench/bench_targets.json" \
+PYTHONPATH="$root/support/harness" exec /usr/bin/python3 "$root/bench/run_bench.py" --targets "$build/bench/bench_targets.json" \
     --work "$build/bench/runs" "$@"

@@ -23,6 +23,8 @@ done
 
 # Nothing written into the source tree.
 export PYTHONDONTWRITEBYTECODE=1
+# The harness's import path, as ctest gives it to the same command.
+export PYTHONPATH="$root/support/harness"
 status=0
 for name in "${names[@]}"; do
     # The command ctest would run, with the paths CMake put in it, plus --long.

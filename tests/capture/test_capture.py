@@ -17,10 +17,9 @@ import unittest
 import numpy as np
 from PIL import Image
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "harness"))
-import xharness  # noqa: E402
+import xharness
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(HERE, "golden")
 TOOL = None
 LOGO = None
@@ -42,20 +41,13 @@ def render(*args):
         return xharness.load_png(path)
 
 
-class PictureCase(unittest.TestCase):
-    def assert_matches(self, actual, expected, name, channel_threshold, max_fraction):
-        ok, fraction, diff = xharness.compare(actual, expected, channel_threshold, max_fraction)
-        if not ok:
-            xharness.save_png(actual, os.path.join(OUT_DIR, f"{name}-actual.png"))
-            xharness.save_png(expected, os.path.join(OUT_DIR, f"{name}-expected.png"))
-            if diff is not None:
-                xharness.save_png(diff, os.path.join(OUT_DIR, f"{name}-diff.png"))
-            shapes = f"{np.shape(actual)} against {np.shape(expected)}"
-            self.fail(f"{name}: {fraction:.4%} of pixels off by more than {channel_threshold} "
-                      f"(allowed {max_fraction:.4%}), {shapes}; pictures and diff in {OUT_DIR}")
+def assert_matches(actual, expected, name, channel_threshold, max_fraction):
+    """The harness's picture assertion, with failures written beside this case's output."""
+    xharness.assert_pictures_match(actual, expected, name, OUT_DIR, channel_threshold,
+                                   max_fraction)
 
 
-class WindowMatchTest(PictureCase):
+class WindowMatchTest(unittest.TestCase):
     """The tool draws what the program's own window shows, at the same size."""
 
     def test_assembled_logo_matches_the_window(self):
@@ -70,7 +62,7 @@ class WindowMatchTest(PictureCase):
                     shot = program.wait_still()
                     picture = render("--size", f"{width}x{height}")
                     # Same Mesa, same samples: a few levels on a few pixels at most.
-                    self.assert_matches(picture, shot, f"window-{width}x{height}",
+                    assert_matches(picture, shot, f"window-{width}x{height}",
                                         channel_threshold=3, max_fraction=0.001)
 
 
@@ -83,13 +75,13 @@ GOLDEN_FRAMES = [
 SEQUENCE = ("0:120:60", ["step-0000.png", "step-0060.png", "step-0120.png"])
 
 
-class GoldenFramesTest(PictureCase):
+class GoldenFramesTest(unittest.TestCase):
     """Frames of the flight against committed pictures of this scene."""
 
     def test_single_frames(self):
         for args, golden in GOLDEN_FRAMES:
             with self.subTest(args=args):
-                self.assert_matches(render(*args), xharness.load_png(os.path.join(GOLDEN, golden)),
+                assert_matches(render(*args), xharness.load_png(os.path.join(GOLDEN, golden)),
                                     "golden-" + golden[:-4], 16, 0.005)
 
     def test_numbered_sequence(self):
@@ -99,7 +91,7 @@ class GoldenFramesTest(PictureCase):
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertEqual(sorted(os.listdir(directory)), names)
             for name in names:
-                self.assert_matches(xharness.load_png(os.path.join(directory, name)),
+                assert_matches(xharness.load_png(os.path.join(directory, name)),
                                     xharness.load_png(os.path.join(GOLDEN, name)),
                                     "sequence-" + name[:-4], 16, 0.005)
 
@@ -110,7 +102,7 @@ class GoldenFramesTest(PictureCase):
                          "the goldens of the first and the second scatter are alike")
 
 
-class AnimationTest(PictureCase):
+class AnimationTest(unittest.TestCase):
     """The GIF holds the whole flight, frame for frame the single pictures."""
 
     def test_gif_holds_the_whole_flight(self):
@@ -131,7 +123,7 @@ class AnimationTest(PictureCase):
                         frame = np.asarray(gif.convert("RGB"))
                         golden = xharness.load_png(
                             os.path.join(GOLDEN, f"step-{step:04d}.png"))
-                        self.assert_matches(frame, golden, f"gif-{step:04d}", 24, 0.01)
+                        assert_matches(frame, golden, f"gif-{step:04d}", 24, 0.01)
 
 
 # (arguments, exit status, words the message contains). "{dir}" is a fresh

@@ -5,15 +5,13 @@ and proves they are gone afterwards, and the pixel probes.
 
 import os
 import signal
-import sys
 import time
 import unittest
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-import xharness  # noqa: E402  (the harness lives beside this suite)
-import projection  # noqa: E402
+import projection
+import xharness
 
 BINARY = None   # the program under test, set by run_suite.py
 OUT = None      # directory for screenshots and diff images of failures
@@ -142,7 +140,3 @@ def wait_assembled(program, timeout=30.0):
     """The assembled picture: lit, and unchanged while the program draws on."""
     return program.wait_still(timeout, lit=True)
 
-
-def differing_fraction(a, b, threshold=16):
-    """Share of pixels where some channel differs by more than threshold."""
-    return float((np.abs(a.astype(int) - b.astype(int)).max(axis=2) > threshold).mean())

@@ -1,16 +1,14 @@
 """Remakes the golden picture of the assembled logo from a build of the program.
 
-Usage: /usr/bin/python3 tests/e2e/regen_golden.py PROGRAM
+Usage: PYTHONPATH=support/harness python3 tests/e2e/regen_golden.py PROGRAM
 Writes tests/e2e/golden/assembled.png. Look at the picture before keeping it:
 the test trusts whatever it shows.
 """
 
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e_support  # noqa: E402
-import xharness  # noqa: E402
+import e2e_support
+import xharness
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:

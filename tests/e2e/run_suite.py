@@ -4,12 +4,10 @@ Usage: run_suite.py PROGRAM OUTPUT_DIR TEST_NAME...
 (ctest passes the program's path; OUTPUT_DIR receives screenshots and diff images.)
 """
 
-import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e_support  # noqa: E402
+import e2e_support
 
 if __name__ == "__main__":
     if len(sys.argv) < 4:

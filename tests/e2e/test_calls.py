@@ -10,7 +10,8 @@ import motion
 import projection
 import xharness
 from call_dump import read
-from e2e_support import differing_fraction, wait_assembled
+from e2e_support import wait_assembled
+from xharness import differing_fraction
 
 STARTUP = [
     ("glShadeModel", "mode = GL_SMOOTH"),

@@ -3,7 +3,8 @@ and assembled, space scatters and re-assembles, every other key changes nothing.
 
 import e2e_support
 import xharness
-from e2e_support import E2ETest, catch, differing_fraction, wait_assembled
+from e2e_support import E2ETest, catch, wait_assembled
+from xharness import differing_fraction
 
 # Letters, digits, punctuation, Enter, Tab, BackSpace, Delete and control codes reach
 # the keyboard callback; arrows, function keys and the navigation block reach the
@@ -52,9 +53,8 @@ class SpaceTest(E2ETest):
         self.save(flying, "after_space")
         program.cont()
         again = wait_assembled(program)
-        if not (again == assembled).all():
-            self.fail(f"re-assembled picture differs on {differing_fraction(again, assembled, 0):.4%}"
-                      f" of pixels; {self.save(again, 'again')}")
+        xharness.assert_pictures_match(again, assembled, f"{self.id()}.again", e2e_support.OUT,
+                                       0, 0.0)
         self.assertIsNone(program.proc.poll())
 
 

@@ -1,8 +1,6 @@
 """The assembled logo: pixel probes at projected surface points, a black
 background around it, and the stored golden picture."""
 
-import os
-
 import e2e_support
 import xharness
 from e2e_support import E2ETest, wait_assembled
@@ -31,13 +29,6 @@ class AssembledPictureTest(E2ETest):
         self.assert_black_outside(self.picture)
 
     def test_matches_golden(self):
-        golden = xharness.load_png(e2e_support.GOLDEN)
-        ok, fraction, diff = xharness.compare(self.picture, golden, GOLDEN_THRESHOLD,
-                                              GOLDEN_FRACTION)
-        if not ok:
-            shot = self.save(self.picture, "actual")
-            message = f"{fraction:.4%} of pixels differ by more than {GOLDEN_THRESHOLD} " \
-                      f"(allowed {GOLDEN_FRACTION:.2%}); actual: {shot}"
-            if diff is not None:
-                message += f", diff: {self.save(diff, 'diff')}"
-            self.fail(message)
+        xharness.assert_pictures_match(self.picture, xharness.load_png(e2e_support.GOLDEN),
+                                       f"{self.id()}.golden", e2e_support.OUT,
+                                       GOLDEN_THRESHOLD, GOLDEN_FRACTION)

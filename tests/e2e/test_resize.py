@@ -8,7 +8,8 @@ import numpy as np
 
 import xharness
 
-from e2e_support import E2ETest, differing_fraction, wait_assembled, wait_for
+from e2e_support import E2ETest, wait_assembled, wait_for
+from xharness import differing_fraction
 
 STRETCHED = ((600, 225), (300, 450), (450, 150), (200, 300))
 

@@ -13,8 +13,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
-import xharness  # noqa: E402
+import xharness
 
 ARGS = argparse.Namespace(logo=None, probe=None, out=None, long=False, seed=None)
 
@@ -165,17 +164,9 @@ def assembled_picture(program, probe, timeout=60.0):
     return program.wait_still(timeout)
 
 
-def assert_same_picture(test, after, before, directory):
-    """Fails test unless after equals before within 3 levels on every pixel;
-    on failure both pictures and their difference are written to directory."""
-    ok, fraction, diff = xharness.compare(after, before, 3, 0.0)
-    if not ok:
-        xharness.save_png(before, os.path.join(directory, "before.png"))
-        xharness.save_png(after, os.path.join(directory, "after.png"))
-        if diff is not None:
-            xharness.save_png(diff, os.path.join(directory, "diff.png"))
-    test.assertTrue(ok, f"{fraction:.2%} of the pixels differ after the storm; "
-                        f"pictures in {directory}")
+def assert_same_after_storm(after, before, directory):
+    """The picture after a storm equals the one before within 3 levels on every pixel."""
+    xharness.assert_pictures_match(after, before, "after-storm", directory, 3, 0.0)
 
 
 def focus(server, program):

@@ -4,7 +4,6 @@ xdotool. It must survive, assemble to the same picture as before, and end with
 status 0 on Esc. Run by ctest (label reliability) and by scripts/soak.sh.
 """
 
-import os
 import unittest
 
 import reliability_support as support
@@ -43,7 +42,7 @@ class KeyStormTest(unittest.TestCase):
                 support.send_keys(server, program, storm)
                 self.assertIsNone(program.proc.poll(), "the program ended during the storm")
                 after = support.assembled_picture(program, probe)
-                support.assert_same_picture(self, after, before, directory)
+                support.assert_same_after_storm(after, before, directory)
                 delivered_chars, delivered_specials = probe.keys(), probe.specials()
                 program.key("Escape")
                 self.assertEqual(program.wait_exit(30), 0)

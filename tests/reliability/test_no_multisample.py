@@ -49,14 +49,15 @@ class NoMultisampleVisualTest(unittest.TestCase):
         self.assertEqual(pictures["llvmpipe"][0], 4)
         self.assertEqual(pictures["softpipe"][0], 0)
         # The same logo, only with stair-stepped edges: few pixels differ.
-        ok, fraction, _ = xharness.compare(pictures["softpipe"][1], pictures["llvmpipe"][1],
-                                           48, 0.05)
+        fraction = xharness.differing_fraction(pictures["softpipe"][1], pictures["llvmpipe"][1],
+                                               48)
         lit = float((np.asarray(pictures["softpipe"][1]).max(axis=2) > 40).mean())
         print(f"no multisample: GL_SAMPLES {pictures['softpipe'][0]} under softpipe, "
               f"{fraction:.2%} of the pixels differ from the 4-sample picture, "
               f"{lit:.1%} lit", flush=True)
         xharness.save_png(pictures["softpipe"][1], os.path.join(directory, "softpipe.png"))
-        self.assertTrue(ok, f"{fraction:.2%} of the pixels differ from the 4-sample picture")
+        xharness.assert_pictures_match(pictures["softpipe"][1], pictures["llvmpipe"][1],
+                                       "softpipe-against-4-samples", directory, 48, 0.05)
         self.assertGreater(lit, 0.05, "the picture is empty")
 
 

@@ -6,7 +6,6 @@ larger windows).
 """
 
 import ctypes
-import os
 import unittest
 
 import reliability_support as support
@@ -85,7 +84,7 @@ class ResizeStormTest(unittest.TestCase):
                 program.resize(300, 225)
                 self.assertEqual(program.geometry()[2:], (300, 225))
                 after = support.assembled_picture(program, probe)
-                support.assert_same_picture(self, after, before, directory)
+                support.assert_same_after_storm(after, before, directory)
                 program.key("Escape")
                 self.assertEqual(program.wait_exit(30), 0)
             finally:

@@ -3,7 +3,9 @@
 Each XServer starts its own Xvfb on a display number the server picks itself
 (-displayfd), so parallel tests never collide, and stops it on exit. Waits are
 bounded polls for a condition, never bare sleeps. Pictures are numpy arrays of
-shape (height, width, 3), uint8 RGB.
+shape (height, width, 3), uint8 RGB; assert_pictures_match is the one picture
+assertion of every suite. Used by the tests and the benchmarks, which find this
+module through PYTHONPATH (ctest sets it; so do the scripts).
 """
 
 import io
@@ -100,10 +102,13 @@ def program_env(env):
 
 
 class Program:
-    """The program's process with its window, on a given X server."""
+    """A program's process with its window, on a given X server. The window is
+    found by its title: the program's own unless another is given."""
 
-    def __init__(self, server, binary, args=(), env=None):
+    def __init__(self, server, binary, args=(), env=None, title=TITLE, window_timeout=20.0):
         self.server = server
+        self.title = title
+        self.window_timeout = window_timeout
         self.proc = subprocess.Popen(
             [binary, *args], env=program_env(env or server.env()), stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, start_new_session=True)
@@ -116,19 +121,20 @@ class Program:
     def __exit__(self, *exc):
         self.kill()
 
-    def wait_window(self, timeout=20.0):
+    def wait_window(self, timeout=None):
         def find():
             if self.proc.poll() is not None:
                 raise AssertionError(
-                    f"program exited with {self.proc.returncode} before its window appeared: "
-                    f"{self.proc.stderr.read().decode(errors='replace')}")
-            out = self.server.run("xdotool", "search", "--name", f"^{TITLE}$", check=False)
+                    f"{self.proc.args[0]} exited with {self.proc.returncode} before its window "
+                    f"appeared: {self.proc.stderr.read().decode(errors='replace')}")
+            out = self.server.run("xdotool", "search", "--name", f"^{self.title}$", check=False)
             ids = out.split()
             if not ids:
                 return None
             info = self.server.run("xwininfo", "-id", ids[0], check=False)
             return ids[0] if "IsViewable" in info else None
-        return poll(find, timeout, what="the program's window")
+        return poll(find, self.window_timeout if timeout is None else timeout,
+                    what=f"the window titled {self.title!r}")
 
     def kill(self):
         if self.proc.poll() is None:
@@ -227,21 +233,55 @@ def load_png(path):
     return np.asarray(Image.open(path).convert("RGB"))
 
 
+def _channel_error(actual, expected):
+    """Per pixel, the largest difference over the channels; None when the sizes differ."""
+    actual = np.asarray(actual, dtype=np.int16)
+    expected = np.asarray(expected, dtype=np.int16)
+    if actual.shape != expected.shape:
+        return None
+    return np.abs(actual - expected).max(axis=2)
+
+
+def differing_fraction(actual, expected, channel_threshold=16):
+    """The share of pixels where some channel differs by more than channel_threshold;
+    1.0 when the pictures differ in size."""
+    error = _channel_error(actual, expected)
+    return 1.0 if error is None else float((error > channel_threshold).mean())
+
+
 def compare(actual, expected, channel_threshold=16, max_fraction=0.005):
     """Fuzzy comparison as image-regression suites make it.
 
     A pixel differs when any channel is off by more than channel_threshold; the
     pictures match when at most max_fraction of the pixels differ. Returns
-    (matches, fraction, diff_picture).
+    (matches, fraction, diff_picture); diff_picture is None when the sizes differ.
     """
-    actual = np.asarray(actual, dtype=np.int16)
-    expected = np.asarray(expected, dtype=np.int16)
-    if actual.shape != expected.shape:
+    error = _channel_error(actual, expected)
+    if error is None:
         return False, 1.0, None
-    error = np.abs(actual - expected).max(axis=2)
     bad = error > channel_threshold
     fraction = float(bad.mean())
-    diff = np.zeros(actual.shape, dtype=np.uint8)
+    diff = np.zeros(error.shape + (3,), dtype=np.uint8)
     diff[..., 0] = np.clip(error * 4, 0, 255)
     diff[bad] = (255, 255, 0)
     return fraction <= max_fraction, fraction, diff
+
+
+def assert_pictures_match(actual, expected, name, out_dir, channel_threshold=16,
+                          max_fraction=0.005):
+    """Fails unless actual matches expected as compare() judges it. On failure the
+    two pictures and their difference go to out_dir as NAME-actual.png,
+    NAME-expected.png and NAME-diff.png, and the message is one line."""
+    ok, fraction, diff = compare(actual, expected, channel_threshold, max_fraction)
+    if ok:
+        return
+    os.makedirs(out_dir, exist_ok=True)
+    stem = os.path.join(out_dir, name)
+    save_png(actual, stem + "-actual.png")
+    save_png(expected, stem + "-expected.png")
+    if diff is not None:
+        save_png(diff, stem + "-diff.png")
+    raise AssertionError(
+        f"{name}: {fraction:.4%} of pixels off by more than {channel_threshold} "
+        f"(allowed {max_fraction:.4%}), {np.shape(actual)} against {np.shape(expected)}; "
+        f"pictures in {stem}-*.png")
