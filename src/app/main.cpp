@@ -1,7 +1,9 @@
 // Entry of the program: opens the window, registers the callbacks, scatters the
-// pieces, sets the rendering state and hands control to the GLUT main loop.
+// pieces, sets the rendering state, makes sure the context accepted it and
+// hands control to the GLUT main loop.
 #include "app/animation.h"
 #include "app/callbacks.h"
+#include "app/context_check.h"
 #include "app/scatter.h"
 #include "app/startup.h"
 #include "opengl.h"
@@ -20,6 +22,7 @@ int main(int argc, char **argv) {
     glutIdleFunc(idle);
     scatterPieces();
     initGraphics();
+    requireFixedFunction();
     glutSwapBuffers();
     glutMainLoop();
     return 0;

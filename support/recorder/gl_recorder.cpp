@@ -35,6 +35,9 @@ char **savedArgv = nullptr;
 }  // namespace
 
 void (*mainLoopHook)() = nullptr;
+unsigned int glErrorAnswer = GL_NO_ERROR;
+const char *glVersionAnswer = "";
+const char *glRendererAnswer = "";
 void (*glCallHook)(const GlCall &call) = nullptr;
 
 namespace {
@@ -103,6 +106,17 @@ void glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
 void glFlush() { record("glFlush", {}); }
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     record("glViewport", {double(x), double(y), double(width), double(height)});
+}
+GLenum glGetError() {
+    record("glGetError", {});
+    return glErrorAnswer;
+}
+const GLubyte *glGetString(GLenum name) {
+    record("glGetString", {double(name)});
+    const char *answer = name == GL_VERSION    ? glVersionAnswer
+                         : name == GL_RENDERER ? glRendererAnswer
+                                               : "";
+    return reinterpret_cast<const GLubyte *>(answer);
 }
 
 // GLU

@@ -36,6 +36,13 @@ extern void (*mainLoopHook)();
 // can look at the program's state at the moment of a given call.
 extern void (*glCallHook)(const GlCall &call);
 
+// What the stand-in glGetError and glGetString answer (no error and empty
+// strings by default; a null string is answered as null), so that a test can
+// play a context that refuses the program's calls.
+extern unsigned int glErrorAnswer;
+extern const char *glVersionAnswer;
+extern const char *glRendererAnswer;
+
 // The argument count and vector that the last glutInit received (null before it),
 // so code running inside mainLoopHook can hand the process's arguments on.
 int *glutInitArgc();

@@ -1,6 +1,7 @@
 """Reads the text form of an apitrace recording into what the call stream test
 checks: the calls before the first buffer swap and, per drawn frame, the spin,
-the chain and scatter transforms and the primitive blocks with their sizes."""
+the chain and scatter transforms and the primitive blocks with their sizes.
+The dump is verbose, since plain dumps leave out queries such as glGetError."""
 
 import re
 import subprocess
@@ -37,8 +38,8 @@ def read(trace_path):
     """Parses `apitrace dump` of the recording, streaming (a run holds millions of calls)."""
     recording = Recording()
     dump = subprocess.Popen(
-        ["apitrace", "dump", "--color=never", "--call-nos=no", "--grep=^(?!glNormal3f)",
-         trace_path], stdout=subprocess.PIPE, text=True)
+        ["apitrace", "dump", "--verbose", "--color=never", "--call-nos=no",
+         "--grep=^(?!glNormal3f)", trace_path], stdout=subprocess.PIPE, text=True)
     swapped = False
     frame, pending, last, vertices = Frame(), None, None, 0
     for index, line in enumerate(dump.stdout):

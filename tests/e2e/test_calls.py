@@ -27,6 +27,7 @@ STARTUP = [
     ("glEnable", "cap = GL_NORMALIZE"),
     ("glCullFace", "mode = GL_BACK"),
     ("glEnable", "cap = GL_CULL_FACE"),
+    ("glGetError", ""),  # the program's check that the context accepted all of it
     ("glFlush", ""),  # part of the windowing library's buffer swap
 ]
 

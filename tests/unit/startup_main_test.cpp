@@ -1,7 +1,8 @@
 // Start-up as the program's own main runs it against the recording stand-in:
 // the window, the callbacks, the first scatter, initGraphics with its values,
-// the mesh build before culling, and one swap before the main loop. At the stand-in
-// glutMainLoop the hook below runs these tests on the recorded log and exits.
+// the mesh build before culling, the context's error check, and one swap before
+// the main loop. At the stand-in glutMainLoop the hook below runs these tests on
+// the recorded log and exits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -123,6 +124,8 @@ TEST(StartUpTest, MainRunsItsStepsInOrderWithTheirValues) {
                    {"glEnable", {GL_NORMALIZE}},
                    {"glCullFace", {GL_BACK}},
                    {"glEnable", {GL_CULL_FACE}},
+                   // the context must have accepted all of it
+                   {"glGetError", {}},
                    // one swap before anything is drawn, then the main loop
                    {"glutSwapBuffers", {}},
                    {"glutMainLoop", {}},

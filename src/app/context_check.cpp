@@ -1,0 +1,43 @@
+// A context without fixed-function GL (a core-only one, say) refuses every call
+// of initGraphics and would show a black window forever, silently. One error
+// query after the set-up tells it apart from a context that can draw the logo.
+#include "app/context_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "opengl.h"
+
+namespace {
+
+const char *errorName(GLenum error) {
+    switch (error) {
+        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+        case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
+        case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
+        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+        default: return "an unknown OpenGL error";
+    }
+}
+
+const char *contextText(GLenum name) {
+    const GLubyte *text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char *>(text) : "unknown";
+}
+
+}  // namespace
+
+void requireFixedFunction() {
+    GLenum error = glGetError();
+    if (error == GL_NO_ERROR) {
+        return;
+    }
+    std::fprintf(stderr,
+                 "Logo OpenGL: this OpenGL context cannot run fixed-function GL: its set-up "
+                 "failed with %s (OpenGL %s, %s); the logo needs a compatibility or "
+                 "legacy context\n",
+                 errorName(error), contextText(GL_VERSION), contextText(GL_RENDERER));
+    std::exit(1);
+}
