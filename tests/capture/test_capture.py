@@ -8,7 +8,9 @@ file behind. Run by ctest (label capture), one test class per ctest entry:
 """
 
 import argparse
+import io
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -31,14 +33,15 @@ def run_tool(*args, env=None, cwd=None):
                           env=env, cwd=cwd)
 
 
-def render(*args):
-    """The tool's picture for args, as an HxWx3 array."""
+def render(*args, mode="RGB"):
+    """The tool's picture for args, as an HxWx3 array (HxWx4 for mode RGBA)."""
     with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
         path = os.path.join(scratch, "picture.png")
         result = run_tool(*args, "--out", path)
         if result.returncode != 0:
             raise AssertionError(f"logo-capture {args} failed: {result.stderr.strip()}")
-        return xharness.load_png(path)
+        with Image.open(path) as picture:
+            return np.asarray(picture.convert(mode))
 
 
 def assert_matches(actual, expected, name, channel_threshold, max_fraction):
@@ -116,6 +119,12 @@ class AnimationTest(unittest.TestCase):
                 self.assertEqual(gif.size, (300, 225))
                 self.assertEqual(gif.n_frames, 238)
                 self.assertEqual(gif.info.get("loop"), 0)
+                durations = []
+                for step in range(gif.n_frames):
+                    gif.seek(step)
+                    durations.append(gif.info["duration"])
+                # 50 frames a second, and the assembled logo held for 1.5 s.
+                self.assertEqual(durations, [20] * 237 + [1500])
                 # 256 colours a frame: the shading loses a few levels.
                 for step in (0, 60, 200, 237):
                     with self.subTest(step=step):
@@ -138,6 +147,22 @@ ERROR_CASES = [
     (["--step", "", "--out", "{dir}/a.png"], 2, "--step"),
     (["--out", "{dir}/a.png", "--step"], 2, "needs a value"),
     (["--step", "1", "--step", "2", "--out", "{dir}/a.png"], 2, "more than once"),
+    (["--ste", "1", "--out", "{dir}/a.png"], 2, "ambiguous"),
+    (["--animate=yes", "--out", "{dir}/a.gif"], 2, "takes no value"),
+    (["-x", "--out", "{dir}/a.png"], 2, "unknown option '-x'"),
+    (["--out", "{dir}/a.png", "stray"], 2, "unexpected argument 'stray'"),
+    (["--out", "{dir}/a.png", "--", "--step"], 2, "unexpected argument '--step'"),
+    (["--verbose", "--quiet", "--out", "{dir}/a.png"], 2, "exclude"),
+    (["--background", "white", "--out", "{dir}/a.png"], 2, "--background"),
+    (["--background", "#12345", "--out", "{dir}/a.png"], 2, "--background"),
+    (["--background", "#12345g", "--out", "{dir}/a.png"], 2, "--background"),
+    (["--steps", "0:10000", "--out", "{dir}/seq"], 2, "at most 10000"),
+    (["--steps", "0:2147483647", "--out", "{dir}/seq"], 2, "at most 10000"),
+    (["--steps", "0:2", "--out", "-"], 2, "standard output"),
+    (["--animate", "--out", "-"], 2, "standard output"),
+    (["--out", "{dir}/.png"], 2, ".png"),
+    (["--out", ".png"], 2, ".png"),
+    (["--animate", "--out", "{dir}/.gif"], 2, ".gif"),
     (["--restarts", "-2", "--out", "{dir}/a.png"], 2, "--restarts"),
     (["--size", "0x225", "--out", "{dir}/a.png"], 2, "--size"),
     (["--size", "300x0", "--out", "{dir}/a.png"], 2, "--size"),
@@ -202,11 +227,156 @@ class ErrorCasesTest(unittest.TestCase):
         env = dict(os.environ, __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent/egl-vendor.json")
         self.assert_refused(["--out", "{dir}/a.png"], 1, "EGL", env=env)
 
-    def test_help(self):
-        result = run_tool("--help")
-        self.assertEqual(result.returncode, 0)
-        self.assertIn("usage: logo-capture", result.stdout)
-        self.assertEqual(result.stderr, "")
+    def test_help_and_version(self):
+        for args, words in ((["--help"], "usage: logo-capture"), (["-h"], "usage: logo-capture"),
+                            (["--version"], "logo-capture 1.0.0"),
+                            (["--version", "--verbose"], "GL renderer: ")):
+            with self.subTest(args=args):
+                result = run_tool(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(words, result.stdout)
+                self.assertEqual(result.stderr, "")
+
+    def test_help_to_a_full_output_fails(self):
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([TOOL, "--help"], stdout=full, stderr=subprocess.PIPE,
+                                    text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("No space left on device", result.stderr)
+
+    def test_control_characters_are_escaped(self):
+        result = run_tool("--out", "a\nb\x1b[31m.jpg")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr.splitlines(),
+                         ["logo-capture: --out for one picture must name a .png file or -, "
+                          "not 'a\\nb\\x1b[31m.jpg'"])
+
+
+MANUAL = os.path.join(HERE, "..", "..", "packaging", "logo-capture.1")
+
+
+OPTION_NAME = re.compile(r"(?<![\w-])--?[a-z]+")
+
+
+def manual_options():
+    """The option names of each entry of the manual's OPTIONS section."""
+    with open(MANUAL) as page:
+        lines = page.read().split(".SH OPTIONS", 1)[1].split(".SH ", 1)[0].splitlines()
+    entries = [lines[i + 1] for i, line in enumerate(lines[:-1]) if line == ".TP"]
+    return {frozenset(OPTION_NAME.findall(entry.replace("\\-", "-"))) for entry in entries}
+
+
+def help_options(text):
+    """The option names of each entry of --help."""
+    entries = [line.strip().split("  ")[0] for line in text.splitlines()
+               if re.match(r"^(  -[a-z], | {6})--[a-z]", line)]
+    return {frozenset(OPTION_NAME.findall(entry)) for entry in entries}
+
+
+class ManualTest(unittest.TestCase):
+    """The manual page and --help describe the same options and the same limits."""
+
+    def test_manual_and_help_agree(self):
+        text = run_tool("--help").stdout
+        self.assertEqual(manual_options(), help_options(text))
+        with open(MANUAL) as page:
+            manual = page.read()
+        for limit in ("237", "300x225", "10000", "1000000", "2147483647"):
+            with self.subTest(limit=limit):
+                self.assertIn(limit, text)
+                self.assertIn(limit, manual)
+
+
+# Spellings of one request (the assembled logo at 200x150 into a file named
+# NAME) that must all be taken; NAME is the file the picture must land in.
+ACCEPTED_FORMS = [
+    (["--size", "200x150", "--out", "{dir}/a.png"], "a.png"),
+    (["--size=200x150", "--out={dir}/a.png"], "a.png"),
+    (["-s", "200x150", "-o", "{dir}/a.png"], "a.png"),
+    (["-s200x150", "-o{dir}/a.png"], "a.png"),
+    (["--si", "200x150", "--o", "{dir}/a.png", "--step=237"], "a.png"),
+    (["-o", "{dir}/A.PNG", "-s", "200x150"], "A.PNG"),
+    (["-s", "200x150", "--", "-o"], None),  # refused: after --, -o is no option
+    (["--size", "200x150", "--background", "#000000", "--out", "{dir}/a.Png"], "a.Png"),
+    (["--size", "200x150", "--quiet", "--out", "{dir}/a.png"], "a.png"),
+]
+
+
+class OptionFormsTest(unittest.TestCase):
+    """The conventions of command-line tools: --opt=value, prefixes, short forms, pipes."""
+
+    def test_spellings(self):
+        reference = render("--size", "200x150")
+        for args, name in ACCEPTED_FORMS:
+            with self.subTest(args=" ".join(args)), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                result = run_tool(*[a.replace("{dir}", directory) for a in args])
+                if name is None:
+                    self.assertEqual(result.returncode, 2, result.stderr)
+                    continue
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr, "")
+                self.assertEqual(os.listdir(directory), [name])
+                self.assertTrue(np.array_equal(
+                    xharness.load_png(os.path.join(directory, name)), reference))
+
+    def test_standard_output(self):
+        result = subprocess.run([TOOL, "--step", "200", "--out", "-"], capture_output=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with Image.open(io.BytesIO(result.stdout)) as picture:
+            self.assertEqual((picture.format, picture.mode, picture.size), ("PNG", "RGB", (300, 225)))
+            self.assertTrue(np.array_equal(np.asarray(picture), render("--step", "200")))
+
+
+class BackgroundTest(unittest.TestCase):
+    """A clear background: partial alpha at the edges, straight colour, any page colour."""
+
+    def test_transparent_picture_lies_on_any_colour(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path = os.path.join(directory, "clear.png")
+            result = run_tool("--background", "transparent", "--out", path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with Image.open(path) as picture:
+                self.assertEqual(picture.mode, "RGBA")
+                rgba = np.asarray(picture).astype(float)
+        alpha = rgba[..., 3]
+        # Outside clear, inside opaque, and the multisampled edges in between.
+        self.assertEqual(alpha[0, 0], 0)
+        self.assertEqual(alpha.max(), 255)
+        edges = np.count_nonzero((alpha > 0) & (alpha < 255))
+        self.assertGreater(edges, 300, "no partly covered edge pixels")
+        for page in ("#000000", "#ffffff", "#ff8000"):
+            with self.subTest(page=page):
+                colour = np.array([int(page[i:i + 2], 16) for i in (1, 3, 5)], float)
+                drawn = render("--background", page).astype(float)
+                # Straight colour laid on the page is what rendering on it gives;
+                # premultiplied colour would darken every edge on a light page.
+                a = alpha[..., None] / 255
+                laid = rgba[..., :3] * a + colour * (1 - a)
+                assert_matches(laid.round().astype(np.uint8), drawn.astype(np.uint8),
+                               "laid-on-" + page[1:], channel_threshold=2, max_fraction=0)
+
+    def test_black_background_is_the_default(self):
+        self.assertTrue(np.array_equal(render("--background", "black"), render()))
+
+    def test_transparent_gif(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path = os.path.join(directory, "clear.gif")
+            result = run_tool("--animate", "--background", "transparent", "--out", path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with Image.open(path) as gif:
+                self.assertEqual(gif.n_frames, 238)
+                self.assertEqual(gif.info["transparency"], 255)
+                for step in (0, 120, 237):
+                    with self.subTest(step=step):
+                        gif.seek(step)
+                        # Each frame is cleared before the next, so none shows through.
+                        self.assertEqual(gif.disposal_method, 2)
+                        clear = np.asarray(gif.convert("RGBA"))[..., 3] == 0
+                        picture = render("--background", "transparent", "--step", str(step),
+                                         mode="RGBA")
+                        self.assertTrue(np.array_equal(clear, picture[..., 3] < 128))
 
 
 def main():

@@ -30,7 +30,43 @@ bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &er
     return true;
 }
 
+bool writeAll(int descriptor, const void *data, std::size_t size) {
+    const char *next = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t written = write(descriptor, next, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        next += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool writeAtomicFile(AtomicFile &file, const void *data, std::size_t size, std::string &error) {
+    if (!writeAll(file.descriptor, data, size)) {
+        error = "cannot write '" + file.target + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool commitAtomicFile(AtomicFile &file, std::string &error) {
+    if (file.descriptor >= 0) {
+        int closed = close(file.descriptor);
+        file.descriptor = -1;
+        if (closed != 0) {
+            error = "cannot write '" + file.target + "': " + std::strerror(errno);
+            discardAtomicFile(file);
+            return false;
+        }
+    }
     if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
         error = "cannot write '" + file.target + "': " + std::strerror(errno);
         discardAtomicFile(file);
@@ -41,6 +77,10 @@ bool commitAtomicFile(AtomicFile &file, std::string &error) {
 }
 
 void discardAtomicFile(AtomicFile &file) {
+    if (file.descriptor >= 0) {
+        close(file.descriptor);
+        file.descriptor = -1;
+    }
     if (!file.temporary.empty()) {
         unlink(file.temporary.c_str());
         file.temporary.clear();

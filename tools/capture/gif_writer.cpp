@@ -1,6 +1,8 @@
 // GIF frames need a palette of at most 256 colours: each frame gets its own,
 // chosen by giflib's median-cut quantizer, so the shading of the assembled
-// logo keeps its gradations. The NETSCAPE2.0 block makes viewers loop.
+// logo keeps its gradations. The NETSCAPE2.0 block makes viewers loop. A
+// transparent animation keeps the last palette entry for its clear pixels and
+// has each frame cleared before the next, so no frame shows through another.
 #include "gif_writer.h"
 
 #include <gif_lib.h>
@@ -26,21 +28,23 @@ bool putLoopBlock(GifFileType *gif) {
 
 }  // namespace
 
-bool openGifAnimation(const std::string &path, int width, int height, GifAnimation &animation,
-                      std::string &error) {
+bool openGifAnimation(const std::string &path, int width, int height, bool transparent,
+                      GifAnimation &animation, std::string &error) {
     if (!openAtomicFile(path, animation.file, error)) {
         return false;
     }
     animation.width = width;
     animation.height = height;
+    animation.transparent = transparent;
     int code = 0;
     GifFileType *gif = EGifOpenFileHandle(animation.file.descriptor, &code);
     if (gif == nullptr) {
-        close(animation.file.descriptor);
         discardAtomicFile(animation.file);
         error = gifError(path, code);
         return false;
     }
+    // giflib closes the descriptor with the file.
+    animation.file.descriptor = -1;
     animation.gif = gif;
     EGifSetGifVersion(gif, true);
     // No global palette: every frame carries its own.
@@ -52,21 +56,23 @@ bool openGifAnimation(const std::string &path, int width, int height, GifAnimati
     return true;
 }
 
-bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &rgb, int delay,
+bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &pixels, int delay,
                  std::string &error) {
     GifFileType *gif = gifOf(animation);
-    std::size_t pixels =
+    std::size_t count =
         static_cast<std::size_t>(animation.width) * static_cast<std::size_t>(animation.height);
-    std::vector<GifByteType> red(pixels);
-    std::vector<GifByteType> green(pixels);
-    std::vector<GifByteType> blue(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        red[i] = rgb[3 * i];
-        green[i] = rgb[3 * i + 1];
-        blue[i] = rgb[3 * i + 2];
+    std::size_t channels = animation.transparent ? 4 : 3;
+    std::vector<GifByteType> red(count);
+    std::vector<GifByteType> green(count);
+    std::vector<GifByteType> blue(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        red[i] = pixels[channels * i];
+        green[i] = pixels[channels * i + 1];
+        blue[i] = pixels[channels * i + 2];
     }
-    std::vector<GifByteType> indices(pixels);
-    int colours = 256;
+    std::vector<GifByteType> indices(count);
+    // A transparent animation leaves the last of the 256 entries free.
+    int colours = animation.transparent ? 255 : 256;
     ColorMapObject *palette = GifMakeMapObject(256, nullptr);
     if (palette == nullptr ||
         GifQuantizeBuffer(static_cast<unsigned>(animation.width),
@@ -80,6 +86,16 @@ bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &rgb,
     control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = delay;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
+    if (animation.transparent) {
+        // Pixels less than half covered are clear; the rest keep their colour.
+        for (std::size_t i = 0; i < count; ++i) {
+            if (pixels[4 * i + 3] < 128) {
+                indices[i] = 255;
+            }
+        }
+        control.DisposalMode = DISPOSE_BACKGROUND;
+        control.TransparentColor = 255;
+    }
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
     bool ok =

@@ -13,13 +13,18 @@ struct GifAnimation {
     void *gif = nullptr;  // giflib's GifFileType, kept out of this header
     int width = 0;
     int height = 0;
+    bool transparent = false;  // frames are RGBA; see addGifFrame
 };
 
-bool openGifAnimation(const std::string &path, int width, int height, GifAnimation &animation,
-                      std::string &error);
+// transparent: the frames come as RGBA and their clear pixels become the
+// palette's transparent colour.
+bool openGifAnimation(const std::string &path, int width, int height, bool transparent,
+                      GifAnimation &animation, std::string &error);
 
-// rgb: width * height * 3 bytes, rows from the top; delay in hundredths of a second.
-bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &rgb, int delay,
+// pixels: width * height * 3 bytes (RGB) or, for a transparent animation, 4
+// bytes (RGBA, straight colour), rows from the top; delay in hundredths of a
+// second.
+bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &pixels, int delay,
                  std::string &error);
 
 bool finishGifAnimation(GifAnimation &animation, std::string &error);

@@ -4,14 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "background.h"
 #include "egl_context.h"
 #include "frame_stepper.h"
 #include "gif_writer.h"
+#include "messages.h"
 #include "offscreen_target.h"
+#include "opengl.h"
 #include "options.h"
 #include "png_writer.h"
 
@@ -25,8 +30,29 @@ const int frameDelay = 2;
 const int finalDelay = 150;
 
 int fail(int status, const std::string &message) {
-    std::fprintf(stderr, "logo-capture: %s\n", message.c_str());
+    reportLine(message);
     return status;
+}
+
+// --help and --version: text on standard output, which may be full or closed.
+int printText(const std::string &text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        return fail(1, std::string("cannot write to standard output: ") + std::strerror(errno));
+    }
+    return 0;
+}
+
+int printVersion(const CaptureOptions &options) {
+    std::string text = "logo-capture " LOGO_VERSION "\n";
+    if (options.verbose) {
+        std::string error;
+        if (!openSurfacelessContext(error)) {
+            return fail(1, error);
+        }
+        text += std::string("GL renderer: ") +
+                reinterpret_cast<const char *>(glGetString(GL_RENDERER)) + "\n";
+    }
+    return printText(text);
 }
 
 bool isDirectory(const std::string &path) {
@@ -34,17 +60,39 @@ bool isDirectory(const std::string &path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string sequenceName(const std::string &directory, long step) {
+// step-NNNN.png, NNNN at least 4 digits and as wide as the largest step of
+// the run, so the names sort in step order.
+std::string sequenceName(const CaptureOptions &options, long step) {
+    long largest = options.lastStep - (options.lastStep - options.firstStep) % options.stepStride;
+    int width = static_cast<int>(std::to_string(largest).size());
     char name[32];
-    std::snprintf(name, sizeof name, "step-%04ld.png", step);
-    return directory + "/" + name;
+    std::snprintf(name, sizeof name, "step-%0*ld.png", width < 4 ? 4 : width, step);
+    return options.out + "/" + name;
+}
+
+// The frame just drawn, read back in the background's format.
+bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixels,
+                 std::string &error) {
+    int channels = pictureChannels(options);
+    if (!readOffscreenPicture(pixels, channels, error)) {
+        return false;
+    }
+    if (channels == 4) {
+        unpremultiplyAlpha(pixels);
+    }
+    return true;
 }
 
 bool capture(const std::string &path, const CaptureOptions &options, std::string &error) {
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> pixels;
     drawFrame();
-    return readOffscreenPicture(rgb, error) &&
-           writePng(path, options.width, options.height, rgb, error);
+    if (!readPicture(options, pixels, error)) {
+        return false;
+    }
+    int channels = pictureChannels(options);
+    return path == "-"
+               ? writePngToStandardOutput(options.width, options.height, channels, pixels, error)
+               : writePng(path, options.width, options.height, channels, pixels, error);
 }
 
 bool captureSequence(const CaptureOptions &options, std::string &error) {
@@ -53,7 +101,7 @@ bool captureSequence(const CaptureOptions &options, std::string &error) {
     for (long step = options.firstStep; step <= options.lastStep; step += options.stepStride) {
         stepFlight(step - at);
         at = step;
-        std::string path = sequenceName(options.out, step);
+        std::string path = sequenceName(options, step);
         if (!capture(path, options, error)) {
             // All or nothing: a broken sequence is no sequence.
             for (const std::string &done : written) {
@@ -71,15 +119,16 @@ bool captureSequence(const CaptureOptions &options, std::string &error) {
 
 bool captureAnimation(const CaptureOptions &options, std::string &error) {
     GifAnimation animation;
-    if (!openGifAnimation(options.out, options.width, options.height, animation, error)) {
+    if (!openGifAnimation(options.out, options.width, options.height,
+                          options.background == BackgroundKind::transparent, animation, error)) {
         return false;
     }
-    std::vector<unsigned char> rgb;
+    std::vector<unsigned char> pixels;
     for (long step = 0; step <= flightSteps; ++step) {
         stepFlight(step == 0 ? 0 : 1);
         drawFrame();
-        if (!readOffscreenPicture(rgb, error) ||
-            !addGifFrame(animation, rgb, step == flightSteps ? finalDelay : frameDelay, error)) {
+        if (!readPicture(options, pixels, error) ||
+            !addGifFrame(animation, pixels, step == flightSteps ? finalDelay : frameDelay, error)) {
             discardGifAnimation(animation);
             return false;
         }
@@ -94,8 +143,10 @@ int main(int argc, char **argv) {
     std::string error;
     ParseResult parsed = parseOptions(argc, argv, options, error);
     if (parsed == ParseResult::help) {
-        std::fputs(usageText(), stdout);
-        return 0;
+        return printText(usageText());
+    }
+    if (parsed == ParseResult::version) {
+        return printVersion(options);
     }
     if (parsed == ParseResult::usageError) {
         return fail(2, error);
@@ -112,6 +163,7 @@ int main(int argc, char **argv) {
         return fail(sizeRefused ? 2 : 1, error);
     }
     startScene(options.width, options.height);
+    applyBackground(options);
     pressSpace(options.restarts);
     bool ok = false;
     switch (options.mode) {

@@ -138,26 +138,27 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
     return true;
 }
 
-bool readOffscreenPicture(std::vector<unsigned char> &rgb, std::string &error) {
+bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error) {
     bindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
     bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
     blitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight,
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
     bindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer);
-    std::size_t row = static_cast<std::size_t>(targetWidth) * 3;
+    std::size_t row = static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(channels);
     std::size_t rows = static_cast<std::size_t>(targetHeight);
     std::vector<unsigned char> bottomUp(row * rows);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, targetWidth, targetHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(0, 0, targetWidth, targetHeight, channels == 4 ? GL_RGBA : GL_RGB,
+                 GL_UNSIGNED_BYTE, bottomUp.data());
     bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     if (glGetError() != GL_NO_ERROR) {
         error = "reading the picture back failed";
         return false;
     }
     // GL's rows start at the bottom; image files start at the top.
-    rgb.resize(row * rows);
+    pixels.resize(row * rows);
     for (std::size_t y = 0; y < rows; ++y) {
-        std::memcpy(&rgb[y * row], &bottomUp[(rows - 1 - y) * row], row);
+        std::memcpy(&pixels[y * row], &bottomUp[(rows - 1 - y) * row], row);
     }
     return true;
 }

@@ -11,6 +11,6 @@
 // size beyond the context's limits from other failures.
 bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &error);
 
-// Resolves the samples and reads the picture: width * height * 3 bytes, rows
-// from the top, as an image file stores them.
-bool readOffscreenPicture(std::vector<unsigned char> &rgb, std::string &error);
+// Resolves the samples and reads the picture: width * height * channels bytes
+// (3: RGB, 4: RGBA), rows from the top, as an image file stores them.
+bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error);

@@ -1,12 +1,18 @@
-// Strict parsing of logo-capture's options: every number is checked for sign,
-// digits and range, every option may be given once, and combinations that
-// cannot both hold are refused, each with one line naming the problem.
+// Strict parsing of logo-capture's options through getopt_long: one table row
+// per option gives its names, its value, its help text and the function that
+// checks and stores the value. Every number is checked for sign, digits and
+// range, every option may be given once, and combinations that cannot both
+// hold are refused, each with one line naming the problem.
 #include "options.h"
 
+#include <getopt.h>
+
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -63,118 +69,357 @@ bool parseRange(const std::string &text, CaptureOptions &options) {
     return options.firstStep <= options.lastStep;
 }
 
-bool endsWith(const std::string &text, const char *suffix) {
+bool sameWord(const std::string &text, const char *word) {
+    std::size_t n = std::strlen(word);
+    if (text.size() != n) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+bool parseBackground(const std::string &text, CaptureOptions &options) {
+    if (sameWord(text, "black")) {
+        options.background = BackgroundKind::black;
+        return true;
+    }
+    if (sameWord(text, "transparent")) {
+        options.background = BackgroundKind::transparent;
+        return true;
+    }
+    if (text.size() != 7 || text[0] != '#') {
+        return false;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        int high = hexDigit(text[1 + 2 * i]);
+        int low = hexDigit(text[2 + 2 * i]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        options.backgroundColour[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    options.background = BackgroundKind::colour;
+    return true;
+}
+
+// Whether the file name at the end of path is something more than suffix and
+// ends with it, in any case: "logo.PNG" does, ".png" and "dir/.png" do not.
+bool hasExtension(const std::string &path, const char *suffix) {
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::size_t n = std::strlen(suffix);
-    return text.size() > n && text.compare(text.size() - n, n, suffix) == 0;
+    return name.size() > n && sameWord(name.substr(name.size() - n), suffix);
+}
+
+// Checks value and stores it in options; false with error set when it is bad.
+using ApplyOption = bool (*)(const std::string &value, CaptureOptions &options, std::string &error);
+
+struct OptionRow {
+    const char *name;       // the long name, without "--"
+    char shortName;         // 0: none
+    const char *valueName;  // shown in --help; nullptr: the option takes no value
+    const char *help;       // lines for --help, separated by '\n'
+    ApplyOption apply;      // nullptr for --help and --version, which main handles
+};
+
+const OptionRow optionTable[] = {
+    {"step", 0, "N",
+     "the picture after N idle steps of the flight\n"
+     "(default 237, the assembled logo; 0 is the\n"
+     "scatter); --out FILE.png, or - for standard output",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseCount(value, options.step)) {
+             error = "--step needs a whole number from 0 to 2147483647, not '" + value + "'";
+             return false;
+         }
+         return true;
+     }},
+    {"steps", 0, "A:B[:S]",
+     "steps A, A+S, ... up to B (S defaults to 1; at\n"
+     "most 10000 files) as DIR/step-NNNN.png, NNNN at\n"
+     "least 4 digits and as wide as the largest step;\n"
+     "--out DIR, an existing directory",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseRange(value, options)) {
+             error = "--steps needs A:B or A:B:S with whole numbers, A <= B and S >= 1, not '" +
+                     value + "'";
+             return false;
+         }
+         long files = (options.lastStep - options.firstStep) / options.stepStride + 1;
+         if (files > maxSequenceFiles) {
+             error = "--steps " + value + " would write " + std::to_string(files) +
+                     " files; at most " + std::to_string(maxSequenceFiles) + " are allowed";
+             return false;
+         }
+         return true;
+     }},
+    {"animate", 0, nullptr,
+     "the whole flight, steps 0 to 237, as one\n"
+     "animated GIF; --out FILE.gif",
+     [](const std::string &, CaptureOptions &, std::string &) { return true; }},
+    {"restarts", 0, "K",
+     "show the flight after K presses of space, that\n"
+     "is the scatter number K+1 of a run (default 0,\n"
+     "at most 1000000)",
+     // Each restart replays a scatter; a million of them still take well under a second.
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseCount(value, options.restarts) || options.restarts > 1000000) {
+             error = "--restarts needs a whole number from 0 to 1000000, not '" + value + "'";
+             return false;
+         }
+         return true;
+     }},
+    {"size", 's', "WxH",
+     "picture size in pixels (default 300x225); the\n"
+     "view keeps its 4:3 frustum and stretches, as\n"
+     "the window does",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseSize(value, options.width, options.height)) {
+             error = "--size needs WxH with whole numbers of at least 1, not '" + value + "'";
+             return false;
+         }
+         return true;
+     }},
+    {"background", 0, "COLOUR",
+     "black (the default), transparent (RGBA pictures,\n"
+     "a GIF with a transparent colour) or #RRGGBB",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseBackground(value, options)) {
+             error = "--background needs black, transparent or #RRGGBB, not '" + value + "'";
+             return false;
+         }
+         return true;
+     }},
+    {"out", 'o', "PATH",
+     "where to write, required: a .png file, - (one\n"
+     "PNG to standard output), a directory for --steps,\n"
+     "a .gif file for --animate; the extension in any case",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (value.empty()) {
+             error = "--out needs a non-empty path";
+             return false;
+         }
+         options.out = value;
+         return true;
+     }},
+    {"verbose", 'v', nullptr,
+     "say on standard error where the GL stack grants\n"
+     "less than the window; with --version, the renderer",
+     [](const std::string &, CaptureOptions &options, std::string &) {
+         options.verbose = true;
+         return true;
+     }},
+    {"quiet", 'q', nullptr, "print nothing but errors",
+     [](const std::string &, CaptureOptions &options, std::string &) {
+         options.quiet = true;
+         return true;
+     }},
+    {"help", 'h', nullptr, "this text", nullptr},
+    {"version", 0, nullptr, "the name and version", nullptr},
+};
+
+const std::size_t optionCount = sizeof optionTable / sizeof optionTable[0];
+
+// getopt_long's code for row i: its short letter, or a number beyond any letter.
+int codeOf(std::size_t i) {
+    return optionTable[i].shortName != 0 ? optionTable[i].shortName : 256 + static_cast<int>(i);
+}
+
+int rowOf(int code) {
+    for (std::size_t i = 0; i < optionCount; ++i) {
+        if (codeOf(i) == code) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int rowNamed(const char *name) {
+    for (std::size_t i = 0; i < optionCount; ++i) {
+        if (std::strcmp(optionTable[i].name, name) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The message for a long option getopt_long did not take: unknown, or a
+// prefix of more than one option.
+std::string unknownLongOption(const std::string &word) {
+    std::string name = word.substr(2, word.find('=') == std::string::npos ? std::string::npos
+                                                                          : word.find('=') - 2);
+    std::string candidates;
+    for (const OptionRow &row : optionTable) {
+        if (std::strncmp(row.name, name.c_str(), name.size()) == 0) {
+            candidates += (candidates.empty() ? "--" : ", --") + std::string(row.name);
+        }
+    }
+    if (!name.empty() && candidates.find(',') != std::string::npos) {
+        return "option '" + word + "' is ambiguous; it could be " + candidates;
+    }
+    return "unknown option '" + word + "' (see --help)";
+}
+
+// The message for what getopt_long refused with status '?' or ':'.
+std::string refusal(int status, const char *word) {
+    int row = rowOf(optopt);
+    if (row >= 0) {
+        std::string name = std::string("--") + optionTable[row].name;
+        return status == ':' ? name + " needs a value" : name + " takes no value";
+    }
+    if (optopt != 0) {
+        return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "' (see --help)";
+    }
+    return unknownLongOption(word);
+}
+
+// What cannot be checked one option at a time: the mode, the combinations and
+// the kind of file --out names.
+bool checkCombination(const bool *seen, CaptureOptions &options, std::string &error) {
+    bool step = seen[rowNamed("step")];
+    bool steps = seen[rowNamed("steps")];
+    bool animate = seen[rowNamed("animate")];
+    if ((step && steps) || (step && animate) || (steps && animate)) {
+        error = "--step, --steps and --animate exclude each other";
+        return false;
+    }
+    if (options.verbose && options.quiet) {
+        error = "--verbose and --quiet exclude each other";
+        return false;
+    }
+    if (options.out.empty()) {
+        error = "--out is required (see --help)";
+        return false;
+    }
+    options.mode = steps     ? CaptureMode::sequence
+                   : animate ? CaptureMode::animation
+                             : CaptureMode::single;
+    if (options.out == "-" && options.mode != CaptureMode::single) {
+        error = "--out - writes one PNG picture to standard output; --steps and --animate "
+                "need a directory or a .gif file";
+        return false;
+    }
+    if (options.mode == CaptureMode::single && options.out != "-" &&
+        !hasExtension(options.out, ".png")) {
+        error = "--out for one picture must name a .png file or -, not '" + options.out + "'";
+        return false;
+    }
+    if (options.mode == CaptureMode::animation && hasExtension(options.out, ".png")) {
+        error = "animated PNG is not supported: this system's libpng has no APNG support; "
+                "use a .gif file";
+        return false;
+    }
+    if (options.mode == CaptureMode::animation && !hasExtension(options.out, ".gif")) {
+        error = "--out for --animate must name a .gif file, not '" + options.out + "'";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-const char *usageText() {
-    return "usage: logo-capture [--step N | --steps A:B[:S] | --animate] [--restarts K]\n"
-           "                    [--size WxH] --out PATH\n"
-           "Renders the logo's scene offscreen (no display needed).\n"
-           "  --step N        the picture after N idle steps of the flight (default 237,\n"
-           "                  the assembled logo; 0 is the scatter); --out FILE.png\n"
-           "  --steps A:B[:S] steps A, A+S, ... up to B (S defaults to 1) as\n"
-           "                  DIR/step-NNNN.png; --out DIR, an existing directory\n"
-           "  --animate       the whole flight, steps 0 to 237, as one animated GIF;\n"
-           "                  --out FILE.gif\n"
-           "  --restarts K    show the flight after K presses of space, that is the\n"
-           "                  scatter number K+1 of a run (default 0)\n"
-           "  --size WxH      picture size in pixels (default 300x225); the view keeps\n"
-           "                  its 4:3 frustum and stretches, as the window does\n"
-           "  --help          this text\n"
-           "Exit status: 0 done, 1 rendering or writing failed, 2 bad command line.\n";
+std::string usageText() {
+    std::string text =
+        "usage: logo-capture [--step N | --steps A:B[:S] | --animate] [--restarts K]\n"
+        "                    [--size WxH] [--background COLOUR] --out PATH\n"
+        "Renders the logo's scene offscreen (no display needed).\n";
+    const std::size_t column = 24;
+    for (const OptionRow &row : optionTable) {
+        std::string names = row.shortName != 0 ? std::string("  -") + row.shortName + ", --"
+                                               : std::string("      --");
+        names += row.name;
+        if (row.valueName != nullptr) {
+            names += std::string(" ") + row.valueName;
+        }
+        names += names.size() + 2 > column ? "\n" + std::string(column, ' ')
+                                           : std::string(column - names.size(), ' ');
+        text += names;
+        for (const char *line = row.help; *line != '\0';) {
+            const char *end = std::strchr(line, '\n');
+            std::size_t length =
+                end != nullptr ? static_cast<std::size_t>(end - line) : std::strlen(line);
+            text.append(line, length);
+            text += '\n';
+            line += length;
+            if (*line == '\n') {
+                ++line;
+                text += std::string(column, ' ');
+            }
+        }
+    }
+    text += "Options take their value as --opt VALUE or --opt=VALUE, and may be shortened\n"
+            "to any unambiguous prefix; each may be given once. Numbers are whole numbers,\n"
+            "digits only, from 0 to 2147483647 unless a lower limit is given.\n"
+            "Exit status: 0 done, 1 rendering or writing failed, 2 bad command line.\n";
+    return text;
 }
 
-ParseResult parseOptions(int argc, const char *const *argv, CaptureOptions &options,
-                         std::string &error) {
-    bool seenStep = false;
-    bool seenSteps = false;
-    bool seenAnimate = false;
-    bool seenRestarts = false;
-    bool seenSize = false;
-    bool seenOut = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--help" || name == "-h") {
+ParseResult parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error) {
+    std::vector<option> longOptions;
+    // The leading ':' makes getopt_long tell a missing value (':') from an
+    // unknown option ('?'), and opterr = 0 keeps its own messages quiet.
+    std::string shortOptions = ":";
+    for (std::size_t i = 0; i < optionCount; ++i) {
+        const OptionRow &row = optionTable[i];
+        longOptions.push_back({row.name, row.valueName != nullptr ? required_argument : no_argument,
+                               nullptr, codeOf(i)});
+        if (row.shortName != 0) {
+            shortOptions += row.shortName;
+            shortOptions += row.valueName != nullptr ? ":" : "";
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    // getopt_long reorders the pointers it is given; the caller's stay as they are.
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(nullptr);
+    optind = 0;  // a full reset of getopt's state, so parsing can be repeated
+    opterr = 0;
+    bool seen[optionCount] = {};
+    bool version = false;
+    int status = 0;
+    while ((status = getopt_long(argc, args.data(), shortOptions.c_str(), longOptions.data(),
+                                 nullptr)) != -1) {
+        int row = status == '?' || status == ':' ? -1 : rowOf(status);
+        if (row < 0) {
+            error = refusal(status, args[static_cast<std::size_t>(optind - 1)]);
+            return ParseResult::usageError;
+        }
+        const OptionRow &entry = optionTable[row];
+        if (seen[row]) {
+            error = std::string("--") + entry.name + " is given more than once";
+            return ParseResult::usageError;
+        }
+        seen[row] = true;
+        if (std::strcmp(entry.name, "help") == 0) {
             return ParseResult::help;
         }
-        bool *seen = name == "--step"       ? &seenStep
-                     : name == "--steps"    ? &seenSteps
-                     : name == "--animate"  ? &seenAnimate
-                     : name == "--restarts" ? &seenRestarts
-                     : name == "--size"     ? &seenSize
-                     : name == "--out"      ? &seenOut
-                                            : nullptr;
-        if (seen == nullptr) {
-            error = "unknown option '" + name + "' (see --help)";
-            return ParseResult::usageError;
-        }
-        if (*seen) {
-            error = name + " is given more than once";
-            return ParseResult::usageError;
-        }
-        *seen = true;
-        if (name == "--animate") {
+        if (std::strcmp(entry.name, "version") == 0) {
+            version = true;
             continue;
         }
-        if (i + 1 >= argc) {
-            error = name + " needs a value";
+        if (!entry.apply(optarg != nullptr ? optarg : "", options, error)) {
             return ParseResult::usageError;
         }
-        std::string value = argv[++i];
-        if (name == "--step" && !parseCount(value, options.step)) {
-            error = "--step needs a whole number from 0 to 2147483647, not '" + value + "'";
-            return ParseResult::usageError;
-        }
-        // Each restart replays a scatter; a million of them still take well under a second.
-        if (name == "--restarts" &&
-            (!parseCount(value, options.restarts) || options.restarts > 1000000)) {
-            error = "--restarts needs a whole number from 0 to 1000000, not '" + value + "'";
-            return ParseResult::usageError;
-        }
-        if (name == "--steps" && !parseRange(value, options)) {
-            error = "--steps needs A:B or A:B:S with whole numbers, A <= B and S >= 1, not '" +
-                    value + "'";
-            return ParseResult::usageError;
-        }
-        if (name == "--size" && !parseSize(value, options.width, options.height)) {
-            error = "--size needs WxH with whole numbers of at least 1, not '" + value + "'";
-            return ParseResult::usageError;
-        }
-        if (name == "--out") {
-            if (value.empty()) {
-                error = "--out needs a non-empty path";
-                return ParseResult::usageError;
-            }
-            options.out = value;
-        }
     }
-    if ((seenStep && seenSteps) || (seenStep && seenAnimate) || (seenSteps && seenAnimate)) {
-        error = "--step, --steps and --animate exclude each other";
+    if (optind < argc) {
+        error = std::string("unexpected argument '") + args[static_cast<std::size_t>(optind)] +
+                "' (see --help)";
         return ParseResult::usageError;
     }
-    if (!seenOut) {
-        error = "--out is required (see --help)";
-        return ParseResult::usageError;
+    if (version) {
+        return ParseResult::version;
     }
-    options.mode = seenSteps     ? CaptureMode::sequence
-                   : seenAnimate ? CaptureMode::animation
-                                 : CaptureMode::single;
-    if (options.mode == CaptureMode::single && !endsWith(options.out, ".png")) {
-        error = "--out for one picture must name a .png file, not '" + options.out + "'";
-        return ParseResult::usageError;
-    }
-    if (options.mode == CaptureMode::animation && endsWith(options.out, ".png")) {
-        error = "animated PNG is not supported: this system's libpng has no APNG support; "
-                "use a .gif file";
-        return ParseResult::usageError;
-    }
-    if (options.mode == CaptureMode::animation && !endsWith(options.out, ".gif")) {
-        error = "--out for --animate must name a .gif file, not '" + options.out + "'";
-        return ParseResult::usageError;
-    }
-    return ParseResult::run;
+    return checkCombination(seen, options, error) ? ParseResult::run : ParseResult::usageError;
 }

@@ -1,11 +1,13 @@
 // The command line of logo-capture: what to render (one step, a range of steps
-// or the whole flight), after how many restarts, at which size, and where to.
-// Parsed strictly by parseOptions; used by main.
+// or the whole flight), after how many restarts, at which size, on which
+// background, and where to. Parsed strictly by parseOptions; used by main.
 #pragma once
 
 #include <string>
 
 enum class CaptureMode { single, sequence, animation };
+
+enum class BackgroundKind { black, transparent, colour };
 
 struct CaptureOptions {
     CaptureMode mode = CaptureMode::single;
@@ -16,14 +18,21 @@ struct CaptureOptions {
     long restarts = 0;  // space presses before the flight that is shown
     int width = 300;
     int height = 225;
-    std::string out;  // a .png file, a directory, or a .gif file
+    BackgroundKind background = BackgroundKind::black;
+    unsigned char backgroundColour[3] = {0, 0, 0};  // for BackgroundKind::colour
+    bool verbose = false;
+    bool quiet = false;
+    std::string out;  // a .png file, "-" (standard output), a directory, or a .gif file
 };
 
-enum class ParseResult { run, help, usageError };
+// The most files one --steps run may write.
+const long maxSequenceFiles = 10000;
 
-// Fills options from argv; on usageError, error holds one line saying why.
-ParseResult parseOptions(int argc, const char *const *argv, CaptureOptions &options,
-                         std::string &error);
+enum class ParseResult { run, help, version, usageError };
 
-// The text printed by --help.
-const char *usageText();
+// Fills options from argv (argc entries, argv[0] the program's name); on
+// usageError, error holds one line saying why. Callable more than once.
+ParseResult parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error);
+
+// The text printed by --help, made from the option table.
+std::string usageText();

@@ -1,10 +1,16 @@
-// Writes one RGB picture as a PNG file through libpng, atomically. Used by
-// main for single pictures and for each picture of a numbered sequence.
+// Writes one RGB or RGBA picture as a PNG file through libpng, atomically, or
+// to standard output. Used by main for single pictures and for each picture of
+// a numbered sequence.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// rgb: width * height * 3 bytes, rows from the top.
-bool writePng(const std::string &path, int width, int height, const std::vector<unsigned char> &rgb,
-              std::string &error);
+// pixels: width * height * channels bytes (3: RGB, 4: RGBA with straight,
+// not premultiplied, colour), rows from the top.
+bool writePng(const std::string &path, int width, int height, int channels,
+              const std::vector<unsigned char> &pixels, std::string &error);
+
+// The same picture written to standard output, for pipes.
+bool writePngToStandardOutput(int width, int height, int channels,
+                              const std::vector<unsigned char> &pixels, std::string &error);

@@ -1,0 +1,20 @@
+// The background the scene is drawn on: the window's black, a colour, or
+// clear, in which case the pictures carry alpha. Used by main after the
+// scene's start-up and on every picture read back.
+#pragma once
+
+#include <vector>
+
+#include "options.h"
+
+// Sets the clear colour for the chosen background; black leaves the
+// program's own clear colour as it is.
+void applyBackground(const CaptureOptions &options);
+
+// 4 for a transparent background (RGBA), otherwise 3 (RGB).
+int pictureChannels(const CaptureOptions &options);
+
+// The resolve averages samples cleared to (0, 0, 0, 0) with opaque ones, so
+// an edge pixel's colour comes premultiplied by its coverage; this divides
+// the coverage out again, as PNG and GIF store straight colour.
+void unpremultiplyAlpha(std::vector<unsigned char> &rgba);

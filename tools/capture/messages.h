@@ -1,0 +1,13 @@
+// The lines logo-capture prints on standard error: one per failure, and the
+// notes --verbose asks for. Used by main and by any unit that reports.
+#pragma once
+
+#include <string>
+
+// text with every control character (newlines, tabs, escapes, DEL) written
+// as a visible escape such as \n or \x1b, so a message stays one line and
+// cannot drive the terminal.
+std::string escapeControls(const std::string &text);
+
+// "logo-capture: MESSAGE" on standard error, escaped.
+void reportLine(const std::string &message);
