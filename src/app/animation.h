@@ -7,5 +7,9 @@ extern float explosion;
 // The amount the last idle step took off explosion.
 extern float explosionRate;
 
+// Idle steps from explosion 1 to 0: what the damped, clamped rate gives, not an
+// input to it. Those that step through or picture the flight count with it.
+constexpr int flightSteps = 237;
+
 void idle();
 void keyboard(unsigned char key, int x, int y);

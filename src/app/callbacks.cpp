@@ -5,16 +5,21 @@
 #include "app/view.h"
 #include "opengl.h"
 
-void display() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderFrame();
-}
+namespace {
 
+// View, scene, flush, swap.
 void renderFrame() {
     setView();
     drawScene();
     glFlush();
     glutSwapBuffers();
+}
+
+}  // namespace
+
+void display() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    renderFrame();
 }
 
 void reshape(int width, int height) {

@@ -3,8 +3,6 @@
 
 // GLUT display callback: clear, then draw one frame.
 void display();
-// View, scene, flush, swap.
-void renderFrame();
 // GLUT reshape callback: the viewport follows the window, the frustum does not.
 void reshape(int width, int height);
 // GLUT special-key callback: every special key does nothing.

@@ -3,9 +3,9 @@
 #include "app/scatter.h"
 
 std::uint32_t randomState = 1;
-float pieceOffset[7][3];
-float pieceAxis[7][3];
-float pieceAngle[7];
+float pieceOffset[pieceCount][3];
+float pieceAxis[pieceCount][3];
+float pieceAngle[pieceCount];
 
 int nextRandom() {
     randomState = randomState * 214013u + 2531011u;
@@ -26,7 +26,7 @@ float randomDifference(int n) {
 }  // namespace
 
 void scatterPieces() {
-    for (int piece = 0; piece < 7; ++piece) {
+    for (int piece = 0; piece < pieceCount; ++piece) {
         for (float &component : pieceOffset[piece]) {
             component = randomDifference(100);
         }

@@ -4,14 +4,16 @@
 
 #include <cstdint>
 
+#include "app/scene.h"
+
 extern std::uint32_t randomState;
-extern float pieceOffset[7][3];
-extern float pieceAxis[7][3];
-extern float pieceAngle[7];
+extern float pieceOffset[pieceCount][3];
+extern float pieceAxis[pieceCount][3];
+extern float pieceAngle[pieceCount];
 
 // An int from 0 to 32767; advances randomState.
 int nextRandom();
 // An int from 0 to n - 1, for n of at least 1.
 int randomBelow(int n);
-// Draws a new scatter for all seven pieces: 98 outputs of the generator.
+// Draws a new scatter for every piece: 14 outputs of the generator each.
 void scatterPieces();

@@ -7,10 +7,14 @@
 #include "geometry/swoosh.h"
 #include "opengl.h"
 
+namespace {
+
 // w = 0: a directional light shining from (1, 1, 1).
-float lightPosition[4] = {1.0f, 1.0f, 1.0f, 0.0f};
-float lightAmbient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
-float lightDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+const float lightPosition[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+const float lightAmbient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+const float lightDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+
+}  // namespace
 
 void initGraphics() {
     glShadeModel(GL_SMOOTH);

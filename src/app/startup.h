@@ -2,10 +2,6 @@
 // culling, and the build of every mesh before the first frame.
 #pragma once
 
-extern float lightPosition[4];
-extern float lightAmbient[4];
-extern float lightDiffuse[4];
-
 void initGraphics();
 // Builds the four tube meshes, and with the bowl the cross-section tables.
 void buildGeometry();

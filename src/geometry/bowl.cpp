@@ -1,6 +1,7 @@
-// The bowl loop and the three letters drawn from it: the p (piece 2), the e
-// (piece 3) and the n (piece 4). Their straight strokes copy the cross-section
-// of one bowl ring and extrude it along an axis, reusing that ring's normals.
+// The bowl loop, the cross-section tables filled with it, and the three letters
+// drawn from it: the p (piece 2), the e (piece 3) and the n (piece 4). Their
+// straight strokes copy the cross-section of one bowl ring and extrude it along
+// an axis, reusing that ring's normals.
 #include "geometry/bowl.h"
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include "opengl.h"
 
 TubeMesh<16> bowlMesh;
+float ringCos[samplesPerRing];
+float ringSin[samplesPerRing];
 
 void buildBowl() {
     float x[16];
@@ -24,8 +27,14 @@ void buildBowl() {
         double stretch = static_cast<double>(s) > 1.01 ? 0.7 : 0.0;
         y[i] = static_cast<float>((2.1 * static_cast<double>(s) + stretch) + 0.7);
     }
-    sweepTube(bowlMesh.vertex, x, y, halfWidth, 16, 16, 0.6f, ringCos, ringSin);
+    sweepTube(bowlMesh.vertex, x, y, halfWidth, 16, 16, 0.6f);
     computeTubeNormals(bowlMesh.normal, bowlMesh.vertex, 16, 16);
+    // The cosine that scales each sample's offset in the sweep, and the sine
+    // before the sweep clamps it to the tube's flat top and bottom.
+    for (int k = 0; k < samplesPerRing; ++k) {
+        ringCos[k] = static_cast<float>(std::cos(sampleAngle(k)));
+        ringSin[k] = static_cast<float>(std::sin(sampleAngle(k)));
+    }
 }
 
 namespace {
@@ -33,8 +42,8 @@ namespace {
 // A vertical stroke: ring 0's section shifted by shiftX, from bottom up to top.
 void emitUpright(double shiftX, float bottom, float top) {
     glBegin(GL_QUAD_STRIP);
-    for (int step = 0; step <= 8; ++step) {
-        int k = step % 8;
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        int k = step % samplesPerRing;
         const float *n = bowlMesh.normal[0][k];
         const float *v = bowlMesh.vertex[0][k];
         float x = static_cast<float>(static_cast<double>(v[0]) + shiftX);
@@ -55,7 +64,7 @@ void emitBand(int k, int first, int last) {
 }  // namespace
 
 void drawLetterP() {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         glBegin(GL_QUAD_STRIP);
         emitBand(k, 0, 16);
         glEnd();
@@ -65,7 +74,7 @@ void drawLetterP() {
 }
 
 void drawLetterE() {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         glBegin(GL_QUAD_STRIP);
         emitBand(k, 0, 15);
         // Closing on ring 0 lowered by 0.4 leaves the e's slit on the right.
@@ -74,8 +83,8 @@ void drawLetterE() {
     }
     // The crossbar: the bottom ring's section raised by 2.55, from x -2 to 2.
     glBegin(GL_QUAD_STRIP);
-    for (int step = 0; step <= 8; ++step) {
-        int k = step % 8;
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        int k = step % samplesPerRing;
         const float *n = bowlMesh.normal[12][k];
         const float *v = bowlMesh.vertex[12][k];
         float y = static_cast<float>(static_cast<double>(v[1]) + 2.55);
@@ -88,7 +97,7 @@ void drawLetterE() {
 
 void drawLetterN() {
     // The arch: the upper half of the loop, ring 0 over the top to ring 8, open at both ends.
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         glBegin(GL_QUAD_STRIP);
         emitBand(k, 0, 8);
         glEnd();

@@ -2,6 +2,7 @@
 // cross-section tables on every call.
 #include "geometry/letter_g.h"
 
+#include "geometry/bowl.h"
 #include "geometry/letter_o.h"
 #include "opengl.h"
 
@@ -23,7 +24,7 @@ void buildLetterG() {
 void drawLetterG() {
     // The body: ring 0 raised by 1.2 is the upper terminal; the gap between
     // ring 23 and ring 0 is the G's opening.
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         glBegin(GL_QUAD_STRIP);
         emitRingPair(gMesh.vertex, gMesh.normal, 0, k, 1.2);
         for (int r = 1; r < 24; ++r) {
@@ -33,9 +34,9 @@ void drawLetterG() {
     }
     // The stem: radius 0.9 about x = 4, from the base line up to the mitre plane x = y.
     glBegin(GL_QUAD_STRIP);
-    for (int step = 0; step <= 8; ++step) {
-        double s = ringSin[step % 8];
-        double c = ringCos[step % 8];
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        double s = ringSin[step % samplesPerRing];
+        double c = ringCos[step % samplesPerRing];
         float across = static_cast<float>(4.0 + 0.9 * s);
         float depth = static_cast<float>(0.9 * c);
         glNormal3f(static_cast<float>(s), 0.0f, static_cast<float>(c));
@@ -46,9 +47,9 @@ void drawLetterG() {
     // The horizontal piece about y = 4, from the mitre plane to x = 0; the minus
     // sign keeps this strip, which runs towards -x, facing outward.
     glBegin(GL_QUAD_STRIP);
-    for (int step = 0; step <= 8; ++step) {
-        double s = ringSin[step % 8];
-        double c = ringCos[step % 8];
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        double s = ringSin[step % samplesPerRing];
+        double c = ringCos[step % samplesPerRing];
         float height = static_cast<float>(4.0 - 0.9 * s);
         float depth = static_cast<float>(0.9 * c);
         glNormal3f(0.0f, static_cast<float>(-s), static_cast<float>(c));
@@ -60,9 +61,9 @@ void drawLetterG() {
     glBegin(GL_TRIANGLE_FAN);
     glNormal3f(-1.0f, 0.0f, 0.0f);
     glVertex3f(0.0f, 4.0f, 0.0f);
-    for (int step = 0; step <= 8; ++step) {
-        double s = ringSin[step % 8];
-        double c = ringCos[step % 8];
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        double s = ringSin[step % samplesPerRing];
+        double c = ringCos[step % samplesPerRing];
         glVertex3f(0.0f, static_cast<float>(4.0 + 0.9 * s), static_cast<float>(0.9 * c));
     }
     glEnd();

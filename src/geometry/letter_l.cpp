@@ -1,16 +1,16 @@
 // Letter L, piece 6: no mesh; computed on every call from the cross-section tables.
 #include "geometry/letter_l.h"
 
-#include "geometry/tube_mesh.h"
+#include "geometry/bowl.h"
 #include "opengl.h"
 
 void drawLetterL() {
     // The vertical stroke about x = 0, from its open top at y 9.6 down to the
     // mitre plane y = x + 0.9.
     glBegin(GL_QUAD_STRIP);
-    for (int step = 0; step <= 8; ++step) {
-        double s = ringSin[step % 8];
-        double c = ringCos[step % 8];
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        double s = ringSin[step % samplesPerRing];
+        double c = ringCos[step % samplesPerRing];
         float across = static_cast<float>(0.9 * s);
         float depth = static_cast<float>(0.9 * c);
         glNormal3f(static_cast<float>(s), 0.0f, static_cast<float>(c));
@@ -20,9 +20,9 @@ void drawLetterL() {
     glEnd();
     // The horizontal stroke about y = 0.9, sharing the mitre ring, to x = 5.6.
     glBegin(GL_QUAD_STRIP);
-    for (int step = 0; step <= 8; ++step) {
-        double s = ringSin[step % 8];
-        double c = ringCos[step % 8];
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        double s = ringSin[step % samplesPerRing];
+        double c = ringCos[step % samplesPerRing];
         float height = static_cast<float>((s + 1.0) * 0.9);
         float depth = static_cast<float>(0.9 * c);
         glNormal3f(0.0f, static_cast<float>(s), static_cast<float>(c));
@@ -34,8 +34,8 @@ void drawLetterL() {
     glBegin(GL_TRIANGLE_FAN);
     glNormal3f(1.0f, 0.0f, 0.0f);
     glVertex3f(5.6f, 0.9f, 0.0f);
-    for (int step = 8; step >= 0; --step) {
-        int k = (step + 7) % 8;
+    for (int step = samplesPerRing; step >= 0; --step) {
+        int k = (step + samplesPerRing - 1) % samplesPerRing;
         double s = ringSin[k];
         double c = ringCos[k];
         glVertex3f(5.6f, static_cast<float>((s + 1.0) * 0.9), static_cast<float>(0.9 * c));

@@ -31,7 +31,7 @@ void buildLetterO() {
 }
 
 void drawLetterO() {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         glBegin(GL_QUAD_STRIP);
         for (int r = 0; r <= 24; ++r) {
             emitRingPair(oMesh.vertex, oMesh.normal, r % 24, k);

@@ -29,7 +29,7 @@ void buildSwoosh() {
 }
 
 void drawSwoosh() {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         glBegin(GL_QUAD_STRIP);
         for (int r = 0; r < 49; ++r) {
             emitRingPair(swooshMesh.vertex, swooshMesh.normal, r, k);

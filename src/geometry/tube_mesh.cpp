@@ -6,11 +6,11 @@
 
 #include "opengl.h"
 
-float ringCos[8];
-float ringSin[8];
+// The sample angles use the single-precision pi, 3.1415927f.
+double sampleAngle(int k) { return k * static_cast<double>(3.1415927f) * 0.25; }
 
-void sweepTube(float vertex[][8][3], const float x[], const float y[], const float halfWidth[],
-               int ringCount, int wrapCount, float zLimit, float cosOut[8], float sinOut[8]) {
+void sweepTube(float vertex[][samplesPerRing][3], const float x[], const float y[],
+               const float halfWidth[], int ringCount, int wrapCount, float zLimit) {
     double limit = zLimit;
     for (int i = 0; i < ringCount; ++i) {
         int next = (i + 1) % wrapCount;
@@ -24,31 +24,26 @@ void sweepTube(float vertex[][8][3], const float x[], const float y[], const flo
         // (a, -b) is the direction of travel turned to its right, scaled by the half-width.
         double a = static_cast<float>(dy / len * width);
         double b = dx / len * width;
-        for (int k = 0; k < 8; ++k) {
-            // The sample angles use the single-precision pi, 3.1415927f.
-            double theta = k * static_cast<double>(3.1415927f) * 0.25;
+        for (int k = 0; k < samplesPerRing; ++k) {
+            double theta = sampleAngle(k);
             float c = static_cast<float>(std::cos(theta));
             double s = std::sin(theta);
             double z = s < -limit ? -limit : (s > limit ? limit : s);
             vertex[i][k][0] = static_cast<float>(centreX + a * static_cast<double>(c));
             vertex[i][k][1] = static_cast<float>(centreY - b * static_cast<double>(c));
             vertex[i][k][2] = static_cast<float>(z);
-            if (cosOut != nullptr && sinOut != nullptr) {
-                cosOut[k] = c;
-                sinOut[k] = static_cast<float>(s);
-            }
         }
     }
 }
 
-void computeTubeNormals(float normal[][8][3], const float vertex[][8][3], int ringCount,
-                        int wrapCount) {
+void computeTubeNormals(float normal[][samplesPerRing][3], const float vertex[][samplesPerRing][3],
+                        int ringCount, int wrapCount) {
     for (int i = 0; i < ringCount; ++i) {
         int next = (i + 1) % wrapCount;
         int prev = (i + wrapCount - 1) % wrapCount;
-        for (int k = 0; k < 8; ++k) {
-            const float *following = vertex[i][(k + 1) % 8];
-            const float *preceding = vertex[i][(k + 7) % 8];
+        for (int k = 0; k < samplesPerRing; ++k) {
+            const float *following = vertex[i][(k + 1) % samplesPerRing];
+            const float *preceding = vertex[i][(k + samplesPerRing - 1) % samplesPerRing];
             double u[3];
             double v[3];
             for (int axis = 0; axis < 3; ++axis) {
@@ -64,9 +59,9 @@ void computeTubeNormals(float normal[][8][3], const float vertex[][8][3], int ri
     }
 }
 
-void emitRingPair(const float vertex[][8][3], const float normal[][8][3], int ring, int k,
-                  double lift) {
-    const int samples[2] = {(k + 1) % 8, k};
+void emitRingPair(const float vertex[][samplesPerRing][3], const float normal[][samplesPerRing][3],
+                  int ring, int k, double lift) {
+    const int samples[2] = {(k + 1) % samplesPerRing, k};
     for (int sample : samples) {
         const float *n = normal[ring][sample];
         const float *v = vertex[ring][sample];
