@@ -1,5 +1,5 @@
 // Build-time generator of the limit program's frame: runs the program's start-up
-// and 237 idle steps against the recording stand-in, records one display() of the
+// and the flight's idle steps against the recording stand-in, records one display() of the
 // assembled logo and writes it as C++ source, one literal GL call per line.
 // Every value is printed in the shortest form that reads back bit-exact.
 #include <cstdio>
@@ -128,11 +128,11 @@ int main(int argc, char **argv) {
     }
     scatterPieces();
     initGraphics();
-    for (int step = 0; step < 237; ++step) {
+    for (int step = 0; step < flightSteps; ++step) {
         idle();
     }
     if (explosion != 0.0f) {
-        std::fprintf(stderr, "frame_stream_generator: not assembled after 237 steps\n");
+        std::fprintf(stderr, "frame_stream_generator: not assembled after %d steps\n", flightSteps);
         return 1;
     }
     clearGlCalls();

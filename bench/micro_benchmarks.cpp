@@ -24,7 +24,7 @@ BENCHMARK(buildGeometryBenchmark)->Name("buildGeometry");
 void frameSubmissionBenchmark(benchmark::State &state) {
     scatterPieces();
     initGraphics();
-    for (int step = 0; step < 237; ++step) {
+    for (int step = 0; step < flightSteps; ++step) {
         idle();
     }
     std::size_t calls = 0;

@@ -27,9 +27,9 @@ struct Piece {
 };
 
 const Piece pieces[] = {
-    {{-2.8f, 0.0f, 0.0f}, drawSwoosh},  {{-12.0f, 4.3f, 0.0f}, drawLetterO},
-    {{7.3f, 0.0f, 0.0f}, drawLetterP},  {{5.4f, 0.0f, 0.0f}, drawLetterE},
-    {{5.4f, 0.0f, 0.0f}, drawLetterN},  {{7.4f, 0.0f, 0.0f}, drawLetterG},
+    {{-2.8f, 0.0f, 0.0f}, drawSwoosh}, {{-12.0f, 4.3f, 0.0f}, drawLetterO},
+    {{7.3f, 0.0f, 0.0f}, drawLetterP}, {{5.4f, 0.0f, 0.0f}, drawLetterE},
+    {{5.4f, 0.0f, 0.0f}, drawLetterN}, {{7.4f, 0.0f, 0.0f}, drawLetterG},
     {{6.8f, 0.0f, 0.0f}, drawLetterL},
 };
 static_assert(std::size(pieces) == pieceCount, "one row per piece");

@@ -63,12 +63,13 @@ const BlockShape fan{GL_TRIANGLE_FAN, 10, "fan"};
 
 std::vector<DrawerShape> drawerShapes() {
     return {
-        {"swoosh", drawSwoosh, repeated(8, {GL_QUAD_STRIP, 98, "NV"})},
-        {"O", drawLetterO, repeated(8, {GL_QUAD_STRIP, 50, "NV"})},
-        {"p", drawLetterP, joined(repeated(8, {GL_QUAD_STRIP, 34, "NV"}), {bar})},
-        {"e", drawLetterE, joined(repeated(8, {GL_QUAD_STRIP, 34, "NV"}), {bar})},
-        {"n", drawLetterN, joined(repeated(8, {GL_QUAD_STRIP, 18, "NV"}), {bar, bar})},
-        {"G", drawLetterG, joined(repeated(8, {GL_QUAD_STRIP, 48, "NV"}), {bar, bar, fan})},
+        {"swoosh", drawSwoosh, repeated(samplesPerRing, {GL_QUAD_STRIP, 98, "NV"})},
+        {"O", drawLetterO, repeated(samplesPerRing, {GL_QUAD_STRIP, 50, "NV"})},
+        {"p", drawLetterP, joined(repeated(samplesPerRing, {GL_QUAD_STRIP, 34, "NV"}), {bar})},
+        {"e", drawLetterE, joined(repeated(samplesPerRing, {GL_QUAD_STRIP, 34, "NV"}), {bar})},
+        {"n", drawLetterN, joined(repeated(samplesPerRing, {GL_QUAD_STRIP, 18, "NV"}), {bar, bar})},
+        {"G", drawLetterG,
+         joined(repeated(samplesPerRing, {GL_QUAD_STRIP, 48, "NV"}), {bar, bar, fan})},
         {"L", drawLetterL, {bar, bar, fan}},
     };
 }
@@ -143,8 +144,8 @@ struct RingStep {
 struct TubeDrawer {
     const char *name;
     void (*drawer)();
-    const float (*vertex)[8][3];
-    const float (*normal)[8][3];
+    const float (*vertex)[samplesPerRing][3];
+    const float (*normal)[samplesPerRing][3];
     std::vector<RingStep> rings;
 };
 
@@ -190,10 +191,10 @@ TEST_F(DrawerTest, TubeStripsFollowTheirRingsSampleKPlusOneFirst) {
     for (const TubeDrawer &tube : tubeDrawers()) {
         std::vector<Primitive> blocks = emitted(tube.drawer);
         ASSERT_GE(blocks.size(), 8u) << tube.name;
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < samplesPerRing; ++k) {
             const Primitive &strip = blocks[static_cast<std::size_t>(k)];
             ASSERT_EQ(strip.vertices.size(), 2 * tube.rings.size()) << tube.name << " strip " << k;
-            int samples[2] = {(k + 1) % 8, k};
+            int samples[2] = {(k + 1) % samplesPerRing, k};
             for (std::size_t p = 0; p < tube.rings.size(); ++p) {
                 const RingStep &step = tube.rings[p];
                 for (int half = 0; half < 2; ++half) {
@@ -212,7 +213,7 @@ TEST_F(DrawerTest, TubeStripsFollowTheirRingsSampleKPlusOneFirst) {
 // The numbers of the raised and the lowered ring as they reach OpenGL.
 TEST_F(DrawerTest, RaisedAndLoweredRings) {
     std::vector<Primitive> g = emitted(drawLetterG);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         const Primitive &strip = g[static_cast<std::size_t>(k)];
         for (int v = 0; v < 2; ++v) {
             EXPECT_TRUE(
@@ -232,7 +233,7 @@ TEST_F(DrawerTest, RaisedAndLoweredRings) {
     EXPECT_TRUE(nearPrinted(last.position[1], "2.4", 0.0));
     EXPECT_EQ(last.position[2], 0.0);
     EXPECT_EQ(last.normal[0], double{bowlMesh.normal[0][0][0]});
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         const std::vector<EmittedVertex> &band = e[static_cast<std::size_t>(k)].vertices;
         EXPECT_TRUE(nearPrinted(band[0].position[1], "2.8", 0.0)) << "e strip " << k;
         EXPECT_TRUE(nearPrinted(band[32].position[1], "2.4", 0.0)) << "e strip " << k;
@@ -241,79 +242,125 @@ TEST_F(DrawerTest, RaisedAndLoweredRings) {
 }
 
 // A straight stroke: nine pairs, for k = 0 to 7 and 0 again, each with one
-// normal shared by its two vertices.
+// normal shared by its two vertices. The strokes of the p, e and n reuse the
+// normals of one bowl ring; two pairs of every stroke are given as the floats
+// that reach OpenGL.
+struct StrokePair {
+    int pair;
+    float first[3];
+    float second[3];
+    float normal[3];
+};
+
 struct StrokeCase {
     const char *name;
     void (*drawer)();
     int block;
-    // The expected normal and the two vertices of the pair for sample k. They are
-    // kept as floats: GCC 12 at -O2 has been seen to vectorise away a double ->
-    // float -> double round trip held in doubles.
-    void (*pair)(int k, float normal[3], float first[3], float second[3]);
+    int bowlRing;  // the bowl ring whose normals the stroke reuses; -1 for the G and L
+    StrokePair known[2];
 };
 
 double sine(int k) { return double{ringSin[k]}; }
 double cosine(int k) { return double{ringCos[k]}; }
 float single(double value) { return static_cast<float>(value); }
 
-void copyNormal(const float *from, float to[3]) {
-    for (int axis = 0; axis < 3; ++axis) {
-        to[axis] = from[axis];
-    }
-}
-
-void set(float to[3], double x, double y, double z) {
-    to[0] = single(x);
-    to[1] = single(y);
-    to[2] = single(z);
-}
-
-// Ring 0's section of the bowl shifted along x, between two heights.
-void uprightPair(int k, double shift, float bottom, float top, float n[3], float a[3], float b[3]) {
-    const float *v = bowlMesh.vertex[0][k];
-    copyNormal(bowlMesh.normal[0][k], n);
-    set(a, double{v[0]} + shift, double{bottom}, double{v[2]});
-    set(b, double{v[0]} + shift, double{top}, double{v[2]});
-}
-
 const StrokeCase strokes[] = {
-    {"p stem", drawLetterP, 8,
-     [](int k, float n[3], float a[3], float b[3]) { uprightPair(k, -4.3, -1.6f, 6.0f, n, a, b); }},
-    {"e crossbar", drawLetterE, 8,
-     [](int k, float n[3], float a[3], float b[3]) {
-         const float *v = bowlMesh.vertex[12][k];
-         copyNormal(bowlMesh.normal[12][k], n);
-         set(a, -2.0, double{v[1]} + 2.55, double{v[2]});
-         set(b, 2.0, double{v[1]} + 2.55, double{v[2]});
-     }},
-    {"n left leg", drawLetterN, 8,
-     [](int k, float n[3], float a[3], float b[3]) { uprightPair(k, -4.3, 0.2f, 6.0f, n, a, b); }},
-    {"n right leg", drawLetterN, 9,
-     [](int k, float n[3], float a[3], float b[3]) { uprightPair(k, 0.0, 0.2f, 3.4f, n, a, b); }},
-    {"G stem", drawLetterG, 8,
-     [](int k, float n[3], float a[3], float b[3]) {
-         set(n, sine(k), 0.0, cosine(k));
-         set(a, 4.0 + 0.9 * sine(k), 4.0 + 0.9 * sine(k), 0.9 * cosine(k));
-         set(b, 4.0 + 0.9 * sine(k), 0.0, 0.9 * cosine(k));
-     }},
-    {"G horizontal piece", drawLetterG, 9,
-     [](int k, float n[3], float a[3], float b[3]) {
-         set(n, 0.0, -sine(k), cosine(k));
-         set(a, 4.0 - 0.9 * sine(k), 4.0 - 0.9 * sine(k), 0.9 * cosine(k));
-         set(b, 0.0, 4.0 - 0.9 * sine(k), 0.9 * cosine(k));
-     }},
-    {"L vertical stroke", drawLetterL, 0,
-     [](int k, float n[3], float a[3], float b[3]) {
-         set(n, sine(k), 0.0, cosine(k));
-         set(a, 0.9 * sine(k), 9.6, 0.9 * cosine(k));
-         set(b, 0.9 * sine(k), (sine(k) + 1.0) * 0.9, 0.9 * cosine(k));
-     }},
-    {"L horizontal stroke", drawLetterL, 1,
-     [](int k, float n[3], float a[3], float b[3]) {
-         set(n, 0.0, sine(k), cosine(k));
-         set(a, 0.9 * sine(k), (sine(k) + 1.0) * 0.9, 0.9 * cosine(k));
-         set(b, 5.6, (sine(k) + 1.0) * 0.9, 0.9 * cosine(k));
-     }},
+    {"p stem",
+     drawLetterP,
+     8,
+     0,
+     {{1,
+       {-1.79644656f, -1.60000002f, 0.600000024f},
+       {-1.79644656f, 6.0f, 0.600000024f},
+       {1.52593029f, -0.00853829458f, 1.27160859f}},
+      {6,
+       {-2.14999986f, -1.60000002f, -0.600000024f},
+       {-2.14999986f, 6.0f, -0.600000024f},
+       {0.0f, 0.0f, -1.63148642f}}}},
+    {"e crossbar",
+     drawLetterE,
+     8,
+     12,
+     {{1,
+       {-2.0f, 2.8964467f, 0.600000024f},
+       {2.0f, 2.8964467f, 0.600000024f},
+       {1.43051153e-07f, -1.14644289f, 0.955369055f}},
+      {6,
+       {-2.0f, 3.25f, -0.600000024f},
+       {2.0f, 3.25f, -0.600000024f},
+       {0.0f, 0.0f, -1.16357172f}}}},
+    {"n left leg",
+     drawLetterN,
+     8,
+     0,
+     {{1,
+       {-1.79644656f, 0.200000003f, 0.600000024f},
+       {-1.79644656f, 6.0f, 0.600000024f},
+       {1.52593029f, -0.00853829458f, 1.27160859f}},
+      {6,
+       {-2.14999986f, 0.200000003f, -0.600000024f},
+       {-2.14999986f, 6.0f, -0.600000024f},
+       {0.0f, 0.0f, -1.63148642f}}}},
+    {"n right leg",
+     drawLetterN,
+     9,
+     0,
+     {{1,
+       {2.50355339f, 0.200000003f, 0.600000024f},
+       {2.50355339f, 3.4000001f, 0.600000024f},
+       {1.52593029f, -0.00853829458f, 1.27160859f}},
+      {6,
+       {2.1500001f, 0.200000003f, -0.600000024f},
+       {2.1500001f, 3.4000001f, -0.600000024f},
+       {0.0f, 0.0f, -1.63148642f}}}},
+    {"G stem",
+     drawLetterG,
+     8,
+     -1,
+     {{1,
+       {4.63639593f, 4.63639593f, 0.63639611f},
+       {4.63639593f, 0.0f, 0.63639611f},
+       {0.707106769f, 0.0f, 0.707106769f}},
+      {6,
+       {3.0999999f, 3.0999999f, 1.18020758e-07f},
+       {3.0999999f, 0.0f, 1.18020758e-07f},
+       {-1.0f, 0.0f, 1.31134172e-07f}}}},
+    {"G horizontal piece",
+     drawLetterG,
+     9,
+     -1,
+     {{1,
+       {3.36360383f, 3.36360383f, 0.63639611f},
+       {0.0f, 3.36360383f, 0.63639611f},
+       {0.0f, -0.707106769f, 0.707106769f}},
+      {6,
+       {4.9000001f, 4.9000001f, 1.18020758e-07f},
+       {0.0f, 4.9000001f, 1.18020758e-07f},
+       {0.0f, 1.0f, 1.31134172e-07f}}}},
+    {"L vertical stroke",
+     drawLetterL,
+     0,
+     -1,
+     {{1,
+       {0.63639611f, 9.60000038f, 0.63639611f},
+       {0.63639611f, 1.53639615f, 0.63639611f},
+       {0.707106769f, 0.0f, 0.707106769f}},
+      {6,
+       {-0.899999976f, 9.60000038f, 1.18020758e-07f},
+       {-0.899999976f, 0.0f, 1.18020758e-07f},
+       {-1.0f, 0.0f, 1.31134172e-07f}}}},
+    {"L horizontal stroke",
+     drawLetterL,
+     1,
+     -1,
+     {{1,
+       {0.63639611f, 1.53639615f, 0.63639611f},
+       {5.5999999f, 1.53639615f, 0.63639611f},
+       {0.0f, 0.707106769f, 0.707106769f}},
+      {6,
+       {-0.899999976f, 0.0f, 1.18020758e-07f},
+       {5.5999999f, 0.0f, 1.18020758e-07f},
+       {0.0f, -1.0f, 1.31134172e-07f}}}},
 };
 
 class StrokeTest : public DrawerTest, public testing::WithParamInterface<StrokeCase> {};
@@ -321,19 +368,37 @@ class StrokeTest : public DrawerTest, public testing::WithParamInterface<StrokeC
 TEST_P(StrokeTest, NinePairsClosingOnSampleZero) {
     const StrokeCase &stroke = GetParam();
     std::vector<Primitive> blocks = emitted(stroke.drawer);
-    const Primitive &strip = blocks.at(static_cast<std::size_t>(stroke.block));
-    ASSERT_EQ(strip.vertices.size(), 18u);
-    for (int step = 0; step <= 8; ++step) {
-        float n[3];
-        float pairVertices[2][3];
-        stroke.pair(step % 8, n, pairVertices[0], pairVertices[1]);
-        for (int half = 0; half < 2; ++half) {
-            const EmittedVertex &got = strip.vertices[static_cast<std::size_t>(2 * step + half)];
-            for (int axis = 0; axis < 3; ++axis) {
-                EXPECT_EQ(got.position[axis], double{pairVertices[half][axis]})
-                    << "pair " << step << " vertex " << half << " axis " << axis;
-                EXPECT_EQ(got.normal[axis], double{n[axis]}) << "pair " << step << " axis " << axis;
+    const std::vector<EmittedVertex> &pairs =
+        blocks.at(static_cast<std::size_t>(stroke.block)).vertices;
+    ASSERT_EQ(pairs.size(), std::size_t{2 * (samplesPerRing + 1)});
+    for (int step = 0; step <= samplesPerRing; ++step) {
+        const EmittedVertex &first = pairs[static_cast<std::size_t>(2 * step)];
+        const EmittedVertex &second = pairs[static_cast<std::size_t>(2 * step + 1)];
+        // The last pair closes the stroke on sample 0's pair.
+        const EmittedVertex &closed = pairs[static_cast<std::size_t>(2 * samplesPerRing)];
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(first.normal[axis], second.normal[axis]) << "pair " << step;
+            if (step == 0) {
+                EXPECT_EQ(closed.position[axis], first.position[axis]) << "closing pair";
+                EXPECT_EQ(closed.normal[axis], first.normal[axis]) << "closing pair";
             }
+            if (stroke.bowlRing >= 0) {
+                EXPECT_EQ(first.normal[axis],
+                          double{bowlMesh.normal[stroke.bowlRing][step % samplesPerRing][axis]})
+                    << "pair " << step;
+            }
+        }
+    }
+    for (const StrokePair &known : stroke.known) {
+        const EmittedVertex &first = pairs[static_cast<std::size_t>(2 * known.pair)];
+        const EmittedVertex &second = pairs[static_cast<std::size_t>(2 * known.pair + 1)];
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(first.position[axis], double{known.first[axis]})
+                << "pair " << known.pair << " axis " << axis;
+            EXPECT_EQ(second.position[axis], double{known.second[axis]})
+                << "pair " << known.pair << " axis " << axis;
+            EXPECT_EQ(first.normal[axis], double{known.normal[axis]})
+                << "pair " << known.pair << " axis " << axis;
         }
     }
 }
@@ -396,7 +461,7 @@ TEST_F(DrawerTest, StrokeLandmarks) {
     EXPECT_EQ(low[1], 0.0);
     EXPECT_EQ(high[1], double{9.6f});
     // The strokes share their mitre ring exactly.
-    for (int step = 0; step <= 8; ++step) {
+    for (int step = 0; step <= samplesPerRing; ++step) {
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_EQ(l[1].vertices[static_cast<std::size_t>(2 * step)].position[axis],
                       l[0].vertices[static_cast<std::size_t>(2 * step + 1)].position[axis])

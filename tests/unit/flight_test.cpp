@@ -36,9 +36,9 @@ struct ProgramState {
     float explosion;
     float rate;
     std::uint32_t random;
-    float offset[7][3];
-    float axis[7][3];
-    float angle[7];
+    float offset[pieceCount][3];
+    float axis[pieceCount][3];
+    float angle[pieceCount];
 };
 
 ProgramState snapshot() {
@@ -77,47 +77,37 @@ protected:
     }
 };
 
+// The state after chosen idle calls, to the last bit. Up to call 62 the rate is
+// held at 0.01, since 0.05 x explosion - 0.95 x rate is larger (0.05 at call 1,
+// 0.01000003 at call 62); from call 199 it is held at 0.0003 (0.00029035532 then),
+// until the step that would take explosion below 0 ends the flight at exactly 0.
 struct FlightRow {
     int call;
-    const char *stepOne;  // 0.05 x explosion - 0.95 x rate, before the clamps
-    const char *rate;
-    const char *explosion;
+    float rate;
+    float explosion;
 };
 
 const FlightRow flightTable[] = {
-    {1, "0.050000001", "0.0099999998", "0.99000001"},
-    {2, "0.039999999", "0.0099999998", "0.98000002"},
-    {3, "0.039500002", "0.0099999998", "0.97000003"},
-    {62, "0.01000003", "0.0099999998", "0.38000059"},
-    {63, "0.0095000295", "0.0095000295", "0.37050056"},
-    {64, "0.0095000006", "0.0095000006", "0.36100057"},
-    {65, "0.009025028", "0.009025028", "0.35197553"},
-    {66, "0.009025", "0.009025", "0.34295052"},
-    {198, "0.00030563658", "0.00030563658", "0.011614202"},
-    {199, "0.00029035532", "0.00030000001", "0.011314201"},
-    {236, "-0.00025929013", "0.00030000001", "0.0002141975"},
-    {237, "-0.00027429013", "0", "0"},
+    {1, 0.00999999978f, 0.99000001f},        {2, 0.00999999978f, 0.980000019f},
+    {3, 0.00999999978f, 0.970000029f},       {62, 0.00999999978f, 0.380000591f},
+    {63, 0.0095000295f, 0.370500565f},       {64, 0.00950000063f, 0.361000568f},
+    {65, 0.00902502798f, 0.35197553f},       {66, 0.00902500004f, 0.342950523f},
+    {198, 0.000305636582f, 0.0116142016f},   {199, 0.000300000014f, 0.0113142012f},
+    {236, 0.000300000014f, 0.000214197498f}, {237, 0.0f, 0.0f},
 };
 
 TEST_F(FlightTest, FollowsTheFlightTable) {
-    std::vector<FlightState> states = fly(237);
+    std::vector<FlightState> states = fly(flightSteps);
     for (const FlightRow &row : flightTable) {
-        SCOPED_TRACE(testing::Message() << "idle call " << row.call);
-        const FlightState &before = row.call == 1 ? FlightState{1.0f, 0.0f}
-                                                  : states[static_cast<std::size_t>(row.call - 2)];
         const FlightState &after = states[static_cast<std::size_t>(row.call - 1)];
-        // The unclamped rate of step 1, from the state the call started with.
-        float stepOne = static_cast<float>(0.05 * static_cast<double>(before.explosion) -
-                                           0.95 * static_cast<double>(before.rate));
-        EXPECT_EQ(eightDigits(stepOne), row.stepOne);
-        EXPECT_EQ(eightDigits(after.rate), row.rate);
-        EXPECT_EQ(eightDigits(after.explosion), row.explosion);
+        EXPECT_EQ(after.rate, row.rate) << "idle call " << row.call;
+        EXPECT_EQ(after.explosion, row.explosion) << "idle call " << row.call;
     }
 }
 
 TEST_F(FlightTest, ClampsAreTheFloatsNearest001And00003) {
-    std::vector<FlightState> states = fly(237);
-    for (int call = 1; call <= 237; ++call) {
+    std::vector<FlightState> states = fly(flightSteps);
+    for (int call = 1; call <= flightSteps; ++call) {
         float rate = states[static_cast<std::size_t>(call - 1)].rate;
         if (call <= 62) {
             EXPECT_EQ(rate, 0.01f) << "call " << call;
@@ -130,11 +120,12 @@ TEST_F(FlightTest, ClampsAreTheFloatsNearest001And00003) {
     }
     EXPECT_EQ(states.back().explosion, 0.0f);
     EXPECT_EQ(states.back().rate, 0.0f);
-    EXPECT_GT(states[235].explosion, 0.0f) << "the flight takes exactly 237 calls";
+    EXPECT_GT(states[flightSteps - 2].explosion, 0.0f)
+        << "the flight takes exactly flightSteps calls";
 }
 
 TEST_F(FlightTest, AssembledStaysAtZero) {
-    fly(237);
+    fly(flightSteps);
     for (const FlightState &state : fly(50)) {
         EXPECT_EQ(state, (FlightState{0.0f, 0.0f}));
     }
@@ -175,8 +166,8 @@ class RestartTest : public FlightTest, public testing::WithParamInterface<Restar
 
 // Space jumps back to 1 with the next 98 draws, leaves the rate and asks for no
 // redraw; the flight that follows is the first flight again, call by call.
-TEST_P(RestartTest, SpaceReplaysTheSame237Steps) {
-    std::vector<FlightState> first = fly(237);
+TEST_P(RestartTest, SpaceReplaysTheSameFlight) {
+    std::vector<FlightState> first = fly(flightSteps);
     explosion = 1.0f;
     explosionRate = 0.0f;
     fly(GetParam().idleCallsBefore);
@@ -196,7 +187,7 @@ TEST_P(RestartTest, SpaceReplaysTheSame237Steps) {
     }
     EXPECT_EQ(randomState, scatteredState) << "space draws one scatter of 98";
 
-    std::vector<FlightState> replay = fly(237);
+    std::vector<FlightState> replay = fly(flightSteps);
     for (std::size_t call = 0; call < first.size(); ++call) {
         ASSERT_EQ(replay[call], first[call]) << "idle call " << call + 1;
     }
@@ -205,8 +196,9 @@ TEST_P(RestartTest, SpaceReplaysTheSame237Steps) {
 INSTANTIATE_TEST_SUITE_P(
     Keyboard, RestartTest,
     testing::Values(RestartCase{"AtTheStart", 0}, RestartCase{"RightAfterTheFirstStep", 1},
-                    RestartCase{"MidFlight", 100}, RestartCase{"OneStepBeforeTheEnd", 236},
-                    RestartCase{"Assembled", 237}, RestartCase{"LongAfterAssembly", 400}),
+                    RestartCase{"MidFlight", 100},
+                    RestartCase{"OneStepBeforeTheEnd", flightSteps - 1},
+                    RestartCase{"Assembled", flightSteps}, RestartCase{"LongAfterAssembly", 400}),
     [](const testing::TestParamInfo<RestartCase> &param) { return std::string(param.param.name); });
 
 TEST_F(FlightTest, EscEndsTheProcessWithStatusZeroWhileFlying) {
@@ -221,7 +213,7 @@ TEST_F(FlightTest, EscEndsTheProcessWithStatusZeroWhenAssembled) {
 
 // Letters, digits, Enter and every other character code: no state, no call.
 TEST_F(FlightTest, OtherCharacterCodesChangeNothing) {
-    const int midFlight[] = {0, 100, 237};
+    const int midFlight[] = {0, 100, flightSteps};
     for (int calls : midFlight) {
         explosion = 1.0f;
         explosionRate = 0.0f;

@@ -45,12 +45,12 @@ std::vector<ExpectedCall> materialCalls() {
 }
 
 // The translation that carries the matrix from the previous slot to piece i's.
-const float slotStep[7][3] = {{-2.8f, 0.0f, 0.0f}, {-12.0f, 4.3f, 0.0f}, {7.3f, 0.0f, 0.0f},
-                              {5.4f, 0.0f, 0.0f},  {5.4f, 0.0f, 0.0f},   {7.4f, 0.0f, 0.0f},
-                              {6.8f, 0.0f, 0.0f}};
+const float slotStep[pieceCount][3] = {
+    {-2.8f, 0.0f, 0.0f}, {-12.0f, 4.3f, 0.0f}, {7.3f, 0.0f, 0.0f}, {5.4f, 0.0f, 0.0f},
+    {5.4f, 0.0f, 0.0f},  {7.4f, 0.0f, 0.0f},   {6.8f, 0.0f, 0.0f}};
 
-void (*const drawers[7])() = {drawSwoosh,  drawLetterO, drawLetterP, drawLetterE,
-                              drawLetterN, drawLetterG, drawLetterL};
+void (*const drawers[pieceCount])() = {drawSwoosh,  drawLetterO, drawLetterP, drawLetterE,
+                                       drawLetterN, drawLetterG, drawLetterL};
 
 // A product with explosion, formed in double and passed as a float.
 double scaled(float value) {
@@ -88,7 +88,7 @@ TEST_P(FrameTest, DisplayEmitsTheFrameInOrder) {
     }
     expected.push_back({"glEnable", {GL_CULL_FACE}});
     std::vector<std::vector<GlCall>> pieceStreams;
-    for (int piece = 0; piece < 7; ++piece) {
+    for (int piece = 0; piece < pieceCount; ++piece) {
         pieceStreams.push_back(recordedDrawer(piece));
         expected.push_back(
             {"glTranslatef",
@@ -116,7 +116,7 @@ TEST_P(FrameTest, DisplayEmitsTheFrameInOrder) {
     // After each piece's push, translation and rotation lies exactly its drawer's
     // stream, then the pop.
     std::size_t at = 0;
-    for (int piece = 0; piece < 7; ++piece) {
+    for (int piece = 0; piece < pieceCount; ++piece) {
         while (at < frame.size() && frame[at].name != "glPushMatrix") {
             ++at;
         }
@@ -189,7 +189,7 @@ TEST(ScenePieceTest, ExplosionZeroLeavesEveryPieceAtItsSlot) {
         // The axis still goes on unchanged.
         EXPECT_EQ(calls[i + 2].args[1], fl(pieceAxis[piece][0])) << "piece " << piece;
     }
-    EXPECT_EQ(pushes, 7);
+    EXPECT_EQ(pushes, pieceCount);
 }
 
 // A zero axis reaches the rotation unchanged and the translation still applies.

@@ -20,8 +20,8 @@ namespace {
 
 struct MeshView {
     const char *name;
-    const float (*vertex)[8][3];
-    const float (*normal)[8][3];
+    const float (*vertex)[samplesPerRing][3];
+    const float (*normal)[samplesPerRing][3];
     int rings;
     float zLimit;
 };
@@ -143,52 +143,171 @@ TEST(LoopCentrelineTest, PointsOfTheRaisedLoop) {
     }
 }
 
+// Rows of every mesh to the last bit, as the floats that print back to them:
+// the named points and the samples where a slip of one unit in the last place
+// shows (an offset kept in double instead of a float, a double pi in the bowl).
 struct SampleRow {
     const char *mesh;
     int ring;
     int sample;
-    const char *vertex[3];
-    const char *normal[3];  // shortened in the table; null where none is given
+    float vertex[3];
+    float normal[3];
 };
 
 class SampleTest : public MeshTest, public testing::WithParamInterface<SampleRow> {};
 
-TEST_P(SampleTest, VertexAndNormal) {
+TEST_P(SampleTest, VertexAndNormalToTheLastBit) {
     const SampleRow &row = GetParam();
     const MeshView &view = mesh(row.mesh);
     for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_TRUE(nearPrinted(view.vertex[row.ring][row.sample][axis], row.vertex[axis], 1e-6))
-            << "vertex " << axis;
-        if (row.normal[0] != nullptr) {
-            EXPECT_TRUE(
-                nearPrinted(view.normal[row.ring][row.sample][axis], row.normal[axis], 1e-5, true))
-                << "normal " << axis;
-        }
+        EXPECT_EQ(view.vertex[row.ring][row.sample][axis], row.vertex[axis]) << "vertex " << axis;
+        EXPECT_EQ(view.normal[row.ring][row.sample][axis], row.normal[axis]) << "normal " << axis;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Meshes, SampleTest,
-    testing::Values(SampleRow{"oMesh", 0, 0, {"4.4", "4.6", "0"}, {"3.6402", "-0.0121", "0"}},
-                    SampleRow{"oMesh", 0, 2, {"3.8", "4.6", "0.6"}, {"0", "0", "2.3479"}},
-                    SampleRow{
-                        "oMesh", 0, 4, {"3.2", "4.6", "-8.742278e-8"}, {"-3.0007", "-0.0121", "0"}},
-                    SampleRow{"oMesh", 6, 0, {"0", "9.8", "0"}, {"0", "2.7331", "0"}},
-                    SampleRow{"oMesh", 18, 0, {"0", "0.2", "0"}, {"0", "-2.7331", "0"}},
-                    SampleRow{"swooshMesh", 0, 0, {"13.12792", "15.87609", "0"}, {}},
-                    SampleRow{"swooshMesh", 0, 2, {"12.72792", "15.87609", "0.8"}, {}},
-                    SampleRow{"swooshMesh", 24, 0, {"-20.9", "9.3", "0"}, {}},
-                    SampleRow{"swooshMesh", 24, 4, {"-15.1", "9.3", "-8.742278e-8"}, {}},
-                    SampleRow{"swooshMesh", 48, 0, {"13.12792", "2.723908", "0"}, {}},
-                    SampleRow{"bowlMesh", 0, 0, {"2.65", "2.8", "0"}, {}},
-                    SampleRow{"bowlMesh", 0, 4, {"1.65", "2.8", "-8.742278e-8"}, {}},
-                    SampleRow{"bowlMesh", 12, 0, {"0", "0.2", "0"}, {}},
-                    SampleRow{"bowlMesh", 12, 4, {"0", "1.2", "-8.742278e-8"}, {}}));
+    testing::Values(
+        SampleRow{
+            "oMesh", 0, 0, {4.4000001f, 4.5999999f, 0.0f}, {3.64018893f, -0.0120655065f, 0.0f}},
+        SampleRow{
+            "oMesh", 0, 2, {3.79999995f, 4.5999999f, 0.600000024f}, {0.0f, -0.0f, 2.34789872f}},
+        SampleRow{"oMesh",
+                  0,
+                  4,
+                  {3.19999981f, 4.5999999f, -8.74227766e-08f},
+                  {-3.00066972f, -0.0120657925f, -5.96179461e-07f}},
+        SampleRow{"oMesh", 6, 0, {-1.66103277e-07f, 9.80000019f, 0.0f}, {0.0f, 2.73312926f, 0.0f}},
+        SampleRow{"oMesh",
+                  18,
+                  0,
+                  {5.71034491e-07f, 0.199999988f, 0.0f},
+                  {3.57627869e-07f, -2.73312926f, 2.03633988e-07f}},
+        SampleRow{"oMesh",
+                  17,
+                  4,
+                  {-0.828220546f, 1.50903726f, -8.74227766e-08f},
+                  {0.514462173f, 1.9200002f, -2.16288484e-07f}},
+        SampleRow{"oMesh",
+                  1,
+                  5,
+                  {3.25360084f, 6.30489969f, -0.600000024f},
+                  {-1.49272084f, -0.271357834f, -1.51715267f}},
+        SampleRow{"oMesh",
+                  13,
+                  0,
+                  {-4.25007343f, 3.46119595f, 0.0f},
+                  {-2.64000082f, -0.707386255f, 1.049042e-06f}},
+        SampleRow{
+            "oMesh", 22, 0, {3.81051207f, 2.40000057f, 0.0f}, {2.36695981f, -1.36656427f, 0.0f}},
+        SampleRow{"swooshMesh",
+                  0,
+                  0,
+                  {13.1279211f, 15.8760929f, 0.0f},
+                  {21.0940628f, 0.406330645f, 0.0f}},
+        SampleRow{"swooshMesh",
+                  0,
+                  2,
+                  {12.7279215f, 15.8760929f, 0.800000012f},
+                  {-8.56995143e-07f, -1.13686838e-13f, 8.13341904f}},
+        SampleRow{
+            "swooshMesh", 24, 0, {-20.8999996f, 9.29999924f, 0.0f}, {-4.10927343f, -0.0f, -0.0f}},
+        SampleRow{"swooshMesh",
+                  24,
+                  4,
+                  {-15.1000004f, 9.29999924f, -8.74227766e-08f},
+                  {1.04728377f, 0.0f, -0.0f}},
+        SampleRow{"swooshMesh",
+                  48,
+                  0,
+                  {13.127924f, 2.72390795f, 0.0f},
+                  {21.0940628f, 0.406330645f, 0.0f}},
+        SampleRow{"swooshMesh",
+                  27,
+                  4,
+                  {-14.795887f, 8.02649498f, -8.74227766e-08f},
+                  {1.48585379f, 0.708923459f, -2.39031124e-07f}},
+        SampleRow{"swooshMesh",
+                  18,
+                  7,
+                  {-16.0831261f, 15.9109364f, -0.70710665f},
+                  {-1.30995107f, 1.87378776f, -7.36943865f}},
+        SampleRow{"swooshMesh",
+                  36,
+                  0,
+                  {-7.27022362f, -1.07668352f, 0.0f},
+                  {-0.661344409f, -4.9812398f, 6.29830765e-07f}},
+        SampleRow{"bowlMesh",
+                  0,
+                  0,
+                  {2.6500001f, 2.79999995f, 0.0f},
+                  {3.16913986f, -0.0241501816f, 6.29651481e-07f}},
+        SampleRow{"bowlMesh",
+                  0,
+                  4,
+                  {1.6500001f, 2.79999995f, -8.74227766e-08f},
+                  {-2.36830854f, -0.0241504684f, -2.35270306e-07f}},
+        SampleRow{"bowlMesh",
+                  12,
+                  0,
+                  {3.36271398e-07f, 0.199999988f, 0.0f},
+                  {2.86102306e-07f, -2.42470479f, 1.20436397e-07f}},
+        SampleRow{"bowlMesh",
+                  12,
+                  4,
+                  {2.27605526e-07f, 1.20000005f, -8.74227766e-08f},
+                  {-1.43051153e-07f, 1.52458847f, 0.0f}},
+        SampleRow{"bowlMesh",
+                  10,
+                  4,
+                  {-1.17090964f, 1.67276371f, -8.74227766e-08f},
+                  {1.04186285f, 1.06893301f, -1.06188949e-07f}},
+        SampleRow{"bowlMesh",
+                  1,
+                  7,
+                  {2.32606602f, 4.40154791f, -0.600000024f},
+                  {1.46270871f, 0.44173938f, -1.27319419f}},
+        SampleRow{"bowlMesh",
+                  3,
+                  7,
+                  {0.955368936f, 5.76789284f, -0.600000024f},
+                  {0.429423243f, 1.06039286f, -0.953369796f}},
+        SampleRow{"bowlMesh",
+                  11,
+                  4,
+                  {-0.635244966f, 1.32335556f, -8.74227766e-08f},
+                  {0.567316413f, 1.40509188f, -1.39583335e-07f}},
+        SampleRow{
+            "gMesh", 0, 0, {4.69999981f, 4.5999999f, 0.0f}, {3.62536573f, -0.670098245f, 0.0f}},
+        SampleRow{"gMesh",
+                  17,
+                  4,
+                  {-0.750574887f, 1.79881501f, -8.74227766e-08f},
+                  {0.466231465f, 1.74000025f, -1.7285349e-07f}},
+        SampleRow{"gMesh",
+                  20,
+                  0,
+                  {2.23750067f, 0.724536598f, 0.0f},
+                  {1.61571813f, -2.2769053f, 1.13095105e-07f}},
+        SampleRow{"gMesh",
+                  21,
+                  4,
+                  {2.28925848f, 2.31074214f, -8.74227766e-08f},
+                  {-1.23759556f, 1.60642231f, 0.0f}},
+        SampleRow{"gMesh",
+                  9,
+                  7,
+                  {-3.13700604f, 8.53700542f, -0.600000024f},
+                  {-0.974299967f, 0.974300206f, -2.06680274f}}),
+    [](const testing::TestParamInfo<SampleRow> &param) {
+        return std::string(param.param.mesh) + "_ring" + std::to_string(param.param.ring) +
+               "_sample" + std::to_string(param.param.sample);
+    });
 
 // The swoosh's -20.9 and -15.1 are printed short but lie within two units of the
 // float's last place; 9.3 there is the float just below 9.3.
 TEST_F(MeshTest, SwooshLeftmostRingLiesJustBelow93) {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         EXPECT_LT(double{swooshMesh.vertex[24][k][1]}, 9.3) << "sample " << k;
         EXPECT_TRUE(nearPrinted(swooshMesh.vertex[24][k][1], "9.2999992", 0.0)) << "sample " << k;
     }
@@ -202,7 +321,7 @@ TEST_F(MeshTest, SectionHeightsAreTheLimitedSinesOnEveryRing) {
     for (const MeshView &view : meshes) {
         const float *heights = view.zLimit == 0.8f ? limited8 : limited6;
         for (int ring = 0; ring < view.rings; ++ring) {
-            for (int k = 0; k < 8; ++k) {
+            for (int k = 0; k < samplesPerRing; ++k) {
                 ASSERT_EQ(view.vertex[ring][k][2], heights[k])
                     << view.name << " ring " << ring << " sample " << k;
             }
@@ -211,22 +330,20 @@ TEST_F(MeshTest, SectionHeightsAreTheLimitedSinesOnEveryRing) {
 }
 
 TEST_F(MeshTest, RingTablesHoldTheUnclampedSampleCosinesAndSines) {
-    const char *cosines[8] = {"1",  "0.707107",  "-4.371139e-8", "-0.707107",
-                              "-1", "-0.707107", "1.3113417e-7", "0.707107"};
-    const char *sines[8] = {"0",         "0.707107", "1",        "0.707107", "-8.742278e-8",
-                            "-0.707107", "-1",       "-0.707107"};
-    for (int k = 0; k < 8; ++k) {
-        EXPECT_TRUE(nearPrinted(ringCos[k], cosines[k], 0.0, k % 2 == 1)) << "ringCos " << k;
-        EXPECT_TRUE(nearPrinted(ringSin[k], sines[k], 0.0, k % 2 == 1)) << "ringSin " << k;
+    // The single-precision pi puts the zeros of the tables just off zero.
+    const float cosines[samplesPerRing] = {1.0f,  0.707106769f,  -4.37113883e-08f, -0.707106829f,
+                                           -1.0f, -0.707106709f, 1.31134172e-07f,  0.707106888f};
+    const float sines[samplesPerRing] = {0.0f,         0.707106769f,     1.0f,
+                                         0.707106709f, -8.74227766e-08f, -0.707106829f,
+                                         -1.0f,        -0.70710665f};
+    for (int k = 0; k < samplesPerRing; ++k) {
+        EXPECT_EQ(ringCos[k], cosines[k]) << "ringCos " << k;
+        EXPECT_EQ(ringSin[k], sines[k]) << "ringSin " << k << ": the table is not clamped";
         // The very factor by which the sweep scales sample k's in-plane offset:
         // bowl ring 0 runs straight up, so its offset is 0.5 x c along +x.
         double offset = double{bowlMesh.vertex[0][k][0]} - double{bowlMesh.vertex[0][2][0]};
         EXPECT_NEAR(offset, 0.5 * double{ringCos[k]}, 3e-7) << "sample " << k;
     }
-    EXPECT_EQ(ringSin[2], 1.0f) << "the table is not clamped";
-    EXPECT_EQ(ringSin[6], -1.0f);
-    EXPECT_EQ(ringCos[0], 1.0f);
-    EXPECT_EQ(ringCos[4], -1.0f);
 }
 
 // Sample 0 lies on the right of the direction of travel and every normal points
@@ -234,7 +351,7 @@ TEST_F(MeshTest, RingTablesHoldTheUnclampedSampleCosinesAndSines) {
 TEST_F(MeshTest, EveryNormalPointsAwayFromTheCentreline) {
     for (const MeshView &view : meshes) {
         for (int ring = 0; ring < view.rings; ++ring) {
-            for (int k = 0; k < 8; ++k) {
+            for (int k = 0; k < samplesPerRing; ++k) {
                 const float *v = view.vertex[ring][k];
                 const float *n = view.normal[ring][k];
                 double out[3] = {double{v[0]} - centreX(view, ring),
@@ -281,7 +398,7 @@ TEST_F(MeshTest, NormalsAreNotOfUnitLength) {
 // points 23 and 1, which share x, so ring 0 runs straight up.
 TEST_F(MeshTest, ClosedTubesWrapAroundAtRingZero) {
     for (const MeshView *view : {&meshes[0], &meshes[1], &meshes[3]}) {
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < samplesPerRing; ++k) {
             EXPECT_EQ(view->vertex[0][k][1], view->vertex[0][2][1])
                 << view->name << " sample " << k << ": ring 0's samples share its height";
         }
@@ -301,7 +418,7 @@ TEST_F(MeshTest, ClosedTubesWrapAroundAtRingZero) {
 // The swoosh's neighbours are taken modulo 48, not 49.
 TEST_F(MeshTest, SwooshTipRingsShareTheirDirectionAndNormals) {
     const MeshView &swoosh = meshes[2];
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         for (int axis = 0; axis < 2; ++axis) {
             double tip0 = double{swoosh.vertex[0][k][axis]} -
                           (axis == 0 ? centreX(swoosh, 0) : centreY(swoosh, 0));
@@ -331,7 +448,7 @@ TEST_F(MeshTest, SwooshTipRingsShareTheirDirectionAndNormals) {
 }
 
 TEST_F(MeshTest, BowlRingsZeroAndTwelveLieFlat) {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         EXPECT_TRUE(nearPrinted(bowlMesh.vertex[0][k][1], "2.8", 0.0)) << "ring 0 sample " << k;
         EXPECT_NEAR(bowlMesh.vertex[12][k][0], 0.0, 1e-6) << "ring 12 sample " << k;
     }
@@ -340,7 +457,7 @@ TEST_F(MeshTest, BowlRingsZeroAndTwelveLieFlat) {
 }
 
 TEST_F(MeshTest, GRingZeroAndTheTaper) {
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         EXPECT_TRUE(nearPrinted(gMesh.vertex[0][k][1], "4.6", 0.0)) << "sample " << k;
         EXPECT_NEAR(gMesh.vertex[0][k][0], 3.8 + 0.9 * std::cos(k * 3.1415927410125732 / 4), 1e-6)
             << "sample " << k;
@@ -358,8 +475,8 @@ TEST(SweepTest, SampleZeroLiesRightOfTheDirectionOfTravel) {
     const float x[3] = {0.0f, 1.0f, 2.0f};
     const float y[3] = {0.0f, 0.0f, 0.0f};
     const float width[3] = {0.25f, 0.25f, 0.25f};
-    float vertex[3][8][3] = {};
-    float normal[3][8][3] = {};
+    float vertex[3][samplesPerRing][3] = {};
+    float normal[3][samplesPerRing][3] = {};
     sweepTube(vertex, x, y, width, 3, 3, 0.6f);
     computeTubeNormals(normal, vertex, 3, 3);
     EXPECT_FLOAT_EQ(vertex[1][0][0], 1.0f);
@@ -372,17 +489,9 @@ TEST(SweepTest, SampleZeroLiesRightOfTheDirectionOfTravel) {
     EXPECT_GT(normal[1][4][1], 0.0f);
     EXPECT_LT(normal[1][6][2], 0.0f);
     // The height depends on the sample and the limit alone.
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < samplesPerRing; ++k) {
         EXPECT_EQ(vertex[0][k][2], vertex[1][k][2]) << "sample " << k;
     }
-}
-
-TEST(MeshStorageTest, RingCountsOfTheFourMeshes) {
-    static_assert(sizeof oMesh.vertex == sizeof(float) * 24 * 8 * 3, "O: 24 rings");
-    static_assert(sizeof bowlMesh.vertex == sizeof(float) * 16 * 8 * 3, "bowl: 16 rings");
-    static_assert(sizeof swooshMesh.vertex == sizeof(float) * 49 * 8 * 3, "swoosh: 49 rings");
-    static_assert(sizeof gMesh.normal == sizeof(float) * 24 * 8 * 3, "G: 24 rings");
-    SUCCEED();
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ struct ScatterRow {
     float angle;
 };
 
-void expectTables(const ScatterRow (&rows)[7]) {
-    for (int piece = 0; piece < 7; ++piece) {
+void expectTables(const ScatterRow (&rows)[pieceCount]) {
+    for (int piece = 0; piece < pieceCount; ++piece) {
         SCOPED_TRACE(testing::Message() << "piece " << piece);
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_EQ(pieceOffset[piece][axis], rows[piece].offset[axis]) << "offset " << axis;
@@ -87,7 +87,7 @@ TEST_F(ScatterTest, RandomBelowIsTheRemainderOfTheNextOutput) {
 // The scatter made during start-up, from the first 98 outputs: every value is the
 // first draw minus the second, so a swapped order flips every sign.
 TEST_F(ScatterTest, StartUpScatterFillsAllSevenRows) {
-    const ScatterRow startUp[7] = {
+    const ScatterRow startUp[pieceCount] = {
         {{-26, 34, 45}, {20, -2, -40}, -746},  {{-30, 53, -9}, {87, -51, 10}, 2305},
         {{-77, 21, 33}, {57, -32, -59}, 1292}, {{-11, 9, 30}, {-15, 3, 5}, -22},
         {{-18, -49, -19}, {48, 82, -2}, 216},  {{41, 61, 20}, {5, 45, 6}, 530},
@@ -108,7 +108,7 @@ TEST_F(ScatterTest, NextScatterTakesDraws99To196) {
     for (int i = 0; i < 98; ++i) {
         reference.next();
     }
-    ScatterRow expected[7];
+    ScatterRow expected[pieceCount];
     auto difference = [&reference](int n) {
         int first = reference.next() % n;
         int second = reference.next() % n;

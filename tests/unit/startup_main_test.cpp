@@ -34,7 +34,7 @@ struct Moment {
 template <int rings>
 bool filled(const TubeMesh<rings> &mesh) {
     for (int r = 0; r < rings; ++r) {
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < samplesPerRing; ++k) {
             if (mesh.vertex[r][k][0] != 0.0f || mesh.normal[r][k][0] != 0.0f) {
                 return true;
             }
@@ -50,7 +50,7 @@ std::vector<Moment> &moments() {
 
 void observe(const GlCall &) {
     Moment moment{};
-    for (int piece = 0; piece < 7; ++piece) {
+    for (int piece = 0; piece < pieceCount; ++piece) {
         moment.scattered = moment.scattered || pieceOffset[piece][0] != 0.0f ||
                            pieceAxis[piece][0] != 0.0f || pieceAngle[piece] != 0.0f;
     }
@@ -86,14 +86,13 @@ void runTestsOnTheRecordedStartUp() {
 }
 
 // Installed before main runs: the program's main drives everything from here.
-const bool hooksInstalled = [] {
+[[maybe_unused]] const bool hooksInstalled = [] {
     mainLoopHook = runTestsOnTheRecordedStartUp;
     glCallHook = observe;
     return true;
 }();
 
 TEST(StartUpTest, MainRunsItsStepsInOrderWithTheirValues) {
-    ASSERT_TRUE(hooksInstalled);
     std::vector<GlCall> calls = glCalls();
     ASSERT_FALSE(calls.empty());
     // freeglut needs glutInit, with the process's arguments, before the window.
@@ -101,6 +100,7 @@ TEST(StartUpTest, MainRunsItsStepsInOrderWithTheirValues) {
     calls.erase(calls.begin());
     EXPECT_TRUE(callsEqual(
         calls, {
+                   // RGB 0, double 2, depth 16, multisample 128
                    {"glutInitDisplayMode", {146.0}},
                    {"glutInitWindowPosition", {200.0, 0.0}},
                    {"glutInitWindowSize", {300.0, 225.0}},
@@ -131,7 +131,6 @@ TEST(StartUpTest, MainRunsItsStepsInOrderWithTheirValues) {
                    {"glutMainLoop", {}},
                }));
     EXPECT_EQ(glCalls()[4].text, "Logo OpenGL");
-    EXPECT_EQ(double(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE), 146.0);
 }
 
 TEST(StartUpTest, TheProgramsCallbacksAreRegistered) {

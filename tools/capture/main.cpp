@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/animation.h"
 #include "background.h"
 #include "egl_context.h"
 #include "frame_stepper.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-// The flight's last step: from here on the logo is assembled.
-const long flightSteps = 237;
 // 50 frames a second, the fastest rate GIF viewers honour; the assembled logo
 // is held before the loop starts over.
 const int frameDelay = 2;

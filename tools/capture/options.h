@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "app/animation.h"
+
 enum class CaptureMode { single, sequence, animation };
 
 enum class BackgroundKind { black, transparent, colour };
 
 struct CaptureOptions {
     CaptureMode mode = CaptureMode::single;
-    long step = 237;     // single: idle steps before the picture
-    long firstStep = 0;  // sequence: A, B and S of --steps A:B[:S]
+    long step = flightSteps;  // single: idle steps before the picture
+    long firstStep = 0;       // sequence: A, B and S of --steps A:B[:S]
     long lastStep = 0;
     long stepStride = 1;
     long restarts = 0;  // space presses before the flight that is shown
