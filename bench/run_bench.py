@@ -26,6 +26,7 @@ import threading
 import time
 
 import callgrind_split
+import plot_bench
 from probes import LiveCounter, SwapLog, read_alloc_counts
 from xharness import TITLE, Program, XServer, poll
 
@@ -300,6 +301,12 @@ def summary_line(frame_results, sizes, counts, times, alloc, memory):
     return "bench: " + "; ".join(parts)
 
 
+def phase(who, what, seconds):
+    """One line saying what runs now and about how long it takes (measured here,
+    15 cores; about twice as long on 2), so that a long run is never silent."""
+    print(f"{who}: {what} (about {seconds:.0f} s) ...", flush=True)
+
+
 def check(condition, message, failures):
     if not condition:
         failures.append(message)
@@ -313,6 +320,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--memory-seconds", type=float, default=60)
+    parser.add_argument("--plots", help="directory for the plots (default: the run's directory)")
     options = parser.parse_args()
     with open(options.targets) as listing:
         targets = json.load(listing)
@@ -344,23 +352,32 @@ def in_background(function, *args):
 
 def full(targets, work, options):
     began = time.monotonic()
-    print(f"bench: frame intervals, {options.rounds} interleaved rounds ...", flush=True)
+    phase("bench", f"frame intervals, {options.rounds} interleaved rounds", 25 * options.rounds)
     frames = frame_rates(targets, work, options.rounds, SIZES, frames=150, max_seconds=2.0)
-    print(f"bench: start-up, {options.startup_runs} interleaved runs ...", flush=True)
+    phase("bench", f"start-up, {options.startup_runs} interleaved runs",
+          0.5 * options.startup_runs + 2)
     times = startup(targets, work, options.startup_runs)
     # Instruction counts and memory do not depend on timing, so they run side by side.
-    print("bench: callgrind, allocations and a "
-          f"{options.memory_seconds:g}-second memory run ...", flush=True)
+    phase("bench", f"callgrind, allocations and a {options.memory_seconds:g}-second memory run",
+          options.memory_seconds + 20)
     joins = {name: in_background(instructions, targets, work, name, PAST_FLIGHT, 20)
              for name in ("logo", "limit")}
     memory = resident(targets, work, options.memory_seconds, 500)
     alloc = {name: allocations(targets, work, name, 500) for name in ("logo", "limit", "floor")}
     counts = {name: join() for name, join in joins.items()}
-    print("bench: micro-benchmarks ...", flush=True)
+    phase("bench", "micro-benchmarks", 3)
     micros = micro(targets, 0.2)
+
+    results = {"sizes": [f"{w}x{h}" for w, h in SIZES],
+               "frames": {name: {f"{w}x{h}": cell for (w, h), cell in per_size.items()}
+                          for name, per_size in frames.items()}}
+    with open(os.path.join(work, "results.json"), "w") as out:
+        json.dump(results, out, indent=1)
+    plots = plot_bench.plot_all(results, options.plots or work)
 
     lines = ["## Frame cost (median fps; ratios: median of per-round cost ratios, range)", ""]
     lines += report_frames(frames, SIZES)
+    lines += ["", f"![Frame time against window size]({os.path.basename(plots['frames'])})"]
     lines += ["", "## Instructions per steady frame (callgrind, 300x225)", ""]
     lines += report_instructions(counts)
     logo_start = statistics.median(times["logo"])
@@ -390,20 +407,24 @@ def full(targets, work, options):
     print(text)
     with open(os.path.join(work, "results.md"), "w") as out:
         out.write(text + "\n")
-    print(f"bench: done in {time.monotonic() - began:.0f} s; logs and results.md in {work}")
+    print(f"bench: done in {time.monotonic() - began:.0f} s; logs, results.md and results.json "
+          f"in {work}, plots in {options.plots or work}")
     return 0
 
 
 def smoke(targets, work):
     failures = []
+    phase("bench smoke", "callgrind through the flight, in the background", 25)
     counting = in_background(instructions, targets, work, "logo", 240, 3)
     last = PAST_FLIGHT + 100
+    phase("bench smoke", f"{last} frames each of logo and limit", 4)
     logo = quick_frames(targets, work, "logo", targets["logo"], last)
     limit = quick_frames(targets, work, "limit", targets["limit"], last)
     check(len(logo) == 100 and len(limit) == 100, "100 steady intervals each", failures)
     check(min(logo + limit) > 0, "swap timestamps increase", failures)
     ratio = statistics.median(logo) / statistics.median(limit)
     check(0.1 < ratio < 10, f"logo/limit frame ratio {ratio:.3f} is sane", failures)
+    phase("bench smoke", "start-up, allocations and micro-benchmarks", 4)
     times = startup(targets, work, 2)
     check(all(0 < t < 30e9 for t in times["logo"] + times["floor"]), "start-up times", failures)
     ours, everyone = allocations(targets, work, "logo", 30)
@@ -413,6 +434,7 @@ def smoke(targets, work):
     if targets.get("micro"):
         check(len(micros) == 4 and all(ns > 0 for ns in micros.values()), "micro-benchmarks",
               failures)
+    phase("bench smoke", "waiting for callgrind", 15)
     counts = {"logo": counting()}
     share = counts["logo"]["groups"]["ours"] / counts["logo"]["per_frame"]
     check(1e5 < counts["logo"]["per_frame"] < 1e10, "instructions per frame", failures)

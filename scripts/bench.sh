@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the full performance bench: installs what it needs, builds, then measures the
 # program against its floor and its limit and prints the tables and a one-line
-# summary (a few minutes). Extra arguments go to bench/run_bench.py.
+# summary, one line per phase as it goes, and draws the plots (a few minutes).
+# Extra arguments go to bench/run_bench.py (--plots docs: the plots into docs/).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/deps.sh" build run test bench

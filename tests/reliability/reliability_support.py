@@ -37,6 +37,12 @@ def work_dir(name):
     return tempfile.mkdtemp(prefix=name + "-", dir=ARGS.out)
 
 
+def phase(what, expected):
+    """One line saying what runs now and how long it takes (figures measured on
+    2 cores), so that a long run is never silent."""
+    print(f"{what} (expected: {expected})", flush=True)
+
+
 def storm_random(what):
     """A seeded generator; the seed is printed so that a failing storm can be rerun."""
     seed = ARGS.seed if ARGS.seed is not None else int.from_bytes(os.urandom(4), "little")

@@ -25,6 +25,8 @@ class KeyStormTest(unittest.TestCase):
             program = support.start(server, probe)
             try:
                 before = support.assembled_picture(program, probe)
+                support.phase(f"key storm: {len(sweep)} keys once each, slowly",
+                              "about 5 s")
                 support.send_keys(server, program, sweep, delay_ms=12)
                 # Under load xdotool can still rebind its spare keycode before X has
                 # delivered the previous key; what went astray is typed again, slower.
@@ -39,6 +41,8 @@ class KeyStormTest(unittest.TestCase):
                     if not missing or delay_ms is None:
                         break
                     support.send_keys(server, program, missing, delay_ms=delay_ms)
+                support.phase(f"key storm: {len(storm)} random keys",
+                              f"about {len(storm) // 300 + 1} s")
                 support.send_keys(server, program, storm)
                 self.assertIsNone(program.proc.poll(), "the program ended during the storm")
                 after = support.assembled_picture(program, probe)

@@ -54,6 +54,7 @@ class MemcheckTest(unittest.TestCase):
                 "--xml=yes", f"--xml-file={log}",
                 "--log-file=" + os.path.join(directory, "memcheck.log"),
                 "--error-exitcode=99", binary]
+        support.phase("memcheck: the program starting under valgrind", "about 15 s")
         with xharness.XServer() as server:
             # llvmpipe drawing on the main thread: valgrind runs one thread at a
             # time anyway, and this spares its thread switches.
@@ -61,6 +62,8 @@ class MemcheckTest(unittest.TestCase):
             program = support.start(server, probe, args=args, binary="valgrind",
                                     window_timeout=180.0, env=env)
             try:
+                support.phase(f"memcheck: {frames} frames at about 5 a second, then the "
+                              f"leak check at exit", f"about {frames // 5 + 10} s")
                 probe.wait_frames(frames, program, timeout=600.0)
                 program.key("Escape")
                 status = program.wait_exit(120)

@@ -73,6 +73,8 @@ class ResizeStormTest(unittest.TestCase):
                 before = support.assembled_picture(program, probe)
                 self.assertEqual(x_refuses_zero_size(server.display, program.window),
                                  [BAD_VALUE], "X accepted a 0 by 0 window")
+                support.phase(f"resize storm: {len(sizes)} window sizes, keys among them",
+                              f"about {len(sizes) // 15 + 1} s")
                 for width, height in sizes:
                     command = ["xdotool", "windowsize", program.window, str(width), str(height)]
                     if rng.random() < 0.3:

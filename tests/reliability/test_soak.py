@@ -19,6 +19,8 @@ class SoakTest(unittest.TestCase):
         last_frame, time_limit = (200000, 600.0) if ARGS.long else (20000, 240.0)
         probe = support.Probe(support.work_dir("soak"), stop_every=PERIOD)
         readings = []
+        support.phase(f"soak: {last_frame} frames or {time_limit:.0f} s, resident memory read "
+                      f"every {PERIOD} frames", f"at most {time_limit:.0f} s")
         with xharness.XServer() as server:
             # glibc hands the top of its heap back and takes it again as Mesa's
             # per-frame allocations come and go, which moves VmRSS by up to 128

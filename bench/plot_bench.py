@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Plots of the bench's results, drawn beside its tables: the frame time of the
+floor, the limit and the program (and glxgears) against the window size, on
+log axes. Called by run_bench.py at the end of a full run with the results it
+wrote; also a command of its own, to redraw from a results.json:
+    plot_bench.py RESULTS.json --out DIR
+Every picture is PNG_SIZE pixels, written under a temporary name and renamed.
+"""
+
+import argparse
+import json
+import os
+import sys
+import tempfile
+
+import matplotlib
+
+matplotlib.use("Agg")  # no display: pictures only
+import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.ticker import FixedLocator, FormatStrFormatter, NullLocator  # noqa: E402
+
+DPI = 100
+PNG_SIZE = (800, 450)
+FRAME_PLOT = "bench-frame-time.png"
+# name in the results, label, colour, line style
+FRAME_SERIES = [("floor", "floor (clear and swap)", "tab:gray", "-"),
+                ("limit", "limit (the frame's calls from literals)", "tab:blue", "-"),
+                ("logo", "logo", "tab:red", "-"),
+                ("glxgears", "glxgears -samples 4", "tab:green", ":")]
+
+
+def save(figure, directory, name):
+    """Writes the figure as directory/name; returns the path."""
+    path = os.path.join(directory, name)
+    descriptor, temporary = tempfile.mkstemp(prefix=f".{name}.", suffix=".png", dir=directory)
+    os.close(descriptor)
+    try:
+        figure.savefig(temporary, dpi=DPI, format="png")
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+    finally:
+        plt.close(figure)
+    return path
+
+
+def frame_time_plot(frames, sizes, directory):
+    """Median frame interval (ms) per program against pixels per frame, with the
+    range of the per-round medians as error bars."""
+    figure, axes = plt.subplots(figsize=(PNG_SIZE[0] / DPI, PNG_SIZE[1] / DPI), dpi=DPI)
+    pixels = [width * height for width, height in sizes]
+    for name, label, colour, style in FRAME_SERIES:
+        if name not in frames:
+            continue
+        cells = [frames[name][f"{width}x{height}"] for width, height in sizes]
+        median = [cell["median"] / 1e6 for cell in cells]
+        low = [m - min(cell["rounds"]) / 1e6 for m, cell in zip(median, cells)]
+        high = [max(cell["rounds"]) / 1e6 - m for m, cell in zip(median, cells)]
+        axes.errorbar(pixels, median, yerr=[low, high], label=label, color=colour,
+                      linestyle=style, marker="o", markersize=4, capsize=3)
+    axes.set_xscale("log")
+    axes.set_yscale("log")
+    axes.set_xticks(pixels)
+    # Two lines per label: the middle sizes lie close together on a log axis.
+    axes.set_xticklabels([f"{width}\nx{height}" for width, height in sizes])
+    axes.xaxis.set_minor_locator(NullLocator())
+    # Plain milliseconds rather than powers of ten.
+    axes.yaxis.set_major_locator(FixedLocator([0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500]))
+    axes.yaxis.set_major_formatter(FormatStrFormatter("%g"))
+    axes.yaxis.set_minor_locator(NullLocator())
+    axes.set_xlabel("window size (log of the pixel count)")
+    axes.set_ylabel("median frame time, ms (log)")
+    axes.set_title("Frame time against window size (bars: range of the round medians)")
+    axes.grid(True, which="both", alpha=0.3)
+    axes.legend(loc="upper left", fontsize="small")
+    figure.tight_layout()
+    return save(figure, directory, FRAME_PLOT)
+
+
+def plot_all(results, directory):
+    """Every plot the results hold data for; returns {table name: picture path}."""
+    os.makedirs(directory, exist_ok=True)
+    written = {}
+    if results.get("frames"):
+        sizes = [tuple(int(n) for n in size.split("x")) for size in results["sizes"]]
+        written["frames"] = frame_time_plot(results["frames"], sizes, directory)
+    return written
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("results", help="results.json of a full bench run")
+    parser.add_argument("--out", required=True, help="directory for the pictures")
+    options = parser.parse_args()
+    try:
+        with open(options.results) as source:
+            results = json.load(source)
+        for path in plot_all(results, options.out).values():
+            print(f"plot_bench: wrote {path}")
+    except (OSError, ValueError, KeyError) as error:
+        print(f"plot_bench: cannot plot {options.results}: {error!r}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
