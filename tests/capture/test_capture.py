@@ -85,7 +85,7 @@ class GoldenFramesTest(unittest.TestCase):
         for args, golden in GOLDEN_FRAMES:
             with self.subTest(args=args):
                 assert_matches(render(*args), xharness.load_png(os.path.join(GOLDEN, golden)),
-                                    "golden-" + golden[:-4], 16, 0.005)
+                               "golden-" + golden[:-4], 16, 0.005)
 
     def test_numbered_sequence(self):
         steps, names = SEQUENCE
@@ -95,14 +95,38 @@ class GoldenFramesTest(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(directory)), names)
             for name in names:
                 assert_matches(xharness.load_png(os.path.join(directory, name)),
-                                    xharness.load_png(os.path.join(GOLDEN, name)),
-                                    "sequence-" + name[:-4], 16, 0.005)
+                               xharness.load_png(os.path.join(GOLDEN, name)),
+                               "sequence-" + name[:-4], 16, 0.005)
 
     def test_restart_shows_a_new_scatter(self):
+        # A restart that replayed the first scatter would match the first golden.
+        second = render("--restarts", "1", "--step", "0")
         first = xharness.load_png(os.path.join(GOLDEN, "step-0000.png"))
-        second = xharness.load_png(os.path.join(GOLDEN, "restart1-step-0000.png"))
-        self.assertFalse(xharness.compare(first, second)[0],
-                         "the goldens of the first and the second scatter are alike")
+        self.assertFalse(xharness.compare(second, first)[0],
+                         "after one restart the tool shows the first scatter again")
+        assert_matches(second, xharness.load_png(os.path.join(GOLDEN, "restart1-step-0000.png")),
+                       "restart1-step-0000", 16, 0.005)
+
+
+class BoundsTest(unittest.TestCase):
+    """The largest values the manual page allows are taken and mean what it says."""
+
+    def test_largest_step_and_restarts(self):
+        assembled = render("--step", "237")
+        self.assertTrue(np.array_equal(render("--step", "2147483647"), assembled))
+        restarted = render("--restarts", "1000000", "--step", "237")
+        self.assertTrue(np.array_equal(restarted, assembled))
+
+    def test_sequence_names(self):
+        # (range, the files it must write)
+        cases = [("5:5", ["step-0005.png"]),
+                 ("9999:10001:2", ["step-09999.png", "step-10001.png"]),
+                 ("0:4:3", ["step-0000.png", "step-0003.png"])]
+        for steps, names in cases:
+            with self.subTest(steps=steps), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                result = run_tool("--steps", steps, "--out", directory)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(sorted(os.listdir(directory)), names)
 
 
 class AnimationTest(unittest.TestCase):

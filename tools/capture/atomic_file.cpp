@@ -1,32 +1,186 @@
-// Temporary-then-rename writing with mkstemp, so a failed or interrupted write
-// never leaves a truncated picture under the name asked for.
+// Temporary-then-rename writing. A set is put in place in three passes, with
+// interrupting signals held off: hard links keep every old target under a
+// second name, the renames follow, and if one fails the links are renamed
+// back, so no earlier file is ever lost; an unchangeable target is found by
+// its link failing before anything moves.
 #include "atomic_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <cstdio>
 #include <cstring>
-#include <vector>
+
+namespace {
+
+std::string cannotWrite(const std::string &target, int code) {
+    return "cannot write '" + target + "': " + std::strerror(code);
+}
+
+void splitPath(const std::string &path, std::string &directory, std::string &name) {
+    std::size_t slash = path.rfind('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the file at name in directory carries the immutable or the
+// append-only flag, which even root cannot rename over.
+bool isUnchangeable(int directory, const char *name) {
+    int descriptor = openat(directory, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool flagged = ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    close(descriptor);
+    return flagged;
+}
+
+// The target's state before the run, checked one name at a time.
+bool checkTargetName(int directory, const std::string &target, const std::string &name,
+                     std::string &error) {
+    if (name.size() > NAME_MAX) {
+        error = cannotWrite(target, ENAMETOOLONG);
+        return false;
+    }
+    struct stat info = {};
+    if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = cannotWrite(target, errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = cannotWrite(target, EISDIR);
+        return false;
+    }
+    if (S_ISREG(info.st_mode) && isUnchangeable(directory, name.c_str())) {
+        error = cannotWrite(target, EPERM);
+        return false;
+    }
+    return true;
+}
+
+// An existing file's permission bits, given to the temporary before it
+// takes the file's place.
+void keepMode(int directory, const AtomicFile &file) {
+    struct stat info = {};
+    if (fstatat(directory, file.targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+        fchmodat(directory, file.temporaryName, info.st_mode & 07777, 0);
+    }
+}
+
+struct Backup {
+    char name[temporaryNameSize] = {};
+    bool made = false;
+};
+
+// A second name for the target's current file, if it has one; false when the
+// target must not be replaced. Without hard links (EPERM on file systems that
+// have none) a plain file is replaced without a second name.
+bool makeBackup(int directory, const AtomicFile &file, unsigned number, Backup &backup,
+                std::string &error) {
+    struct stat info = {};
+    if (fstatat(directory, file.targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return true;
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::snprintf(backup.name, sizeof backup.name, ".logo-capture-%ld-%u.old",
+                      static_cast<long>(getpid()), number * 100 + attempt);
+        if (linkat(directory, file.targetName.c_str(), directory, backup.name, 0) == 0) {
+            backup.made = true;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    int code = errno;
+    if ((code == EPERM || code == EOPNOTSUPP) && !S_ISDIR(info.st_mode) &&
+        !isUnchangeable(directory, file.targetName.c_str())) {
+        return true;
+    }
+    error = cannotWrite(file.target, code);
+    return false;
+}
+
+bool renameAll(int directory, std::vector<AtomicFile> &files, std::vector<Backup> &backups,
+               std::string &error) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!makeBackup(directory, files[i], static_cast<unsigned>(i), backups[i], error)) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        keepMode(directory, files[i]);
+        if (renameat(directory, files[i].temporaryName, directory, files[i].targetName.c_str()) ==
+            0) {
+            forgetTemporary(files[i].slot);
+            files[i].slot = -1;
+            continue;
+        }
+        error = cannotWrite(files[i].target, errno);
+        // Back to the state before the run: old files under their names, new
+        // names that had no file removed.
+        for (std::size_t j = 0; j < i; ++j) {
+            if (backups[j].made) {
+                renameat(directory, backups[j].name, directory, files[j].targetName.c_str());
+                backups[j].made = false;
+            } else {
+                unlinkat(directory, files[j].targetName.c_str(), 0);
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool checkTargets(const std::vector<std::string> &targets, std::string &error) {
+    std::string directory;
+    std::string name;
+    for (const std::string &target : targets) {
+        splitPath(target, directory, name);
+        if (!openRunDirectory(directory.c_str())) {
+            error = cannotWrite(target, errno);
+            return false;
+        }
+        if (!checkTargetName(runDirectory(), target, name, error)) {
+            return false;
+        }
+    }
+    // A file made and removed again: the directory takes new files.
+    if (!targets.empty()) {
+        AtomicFile probe;
+        if (!openAtomicFile(targets.front(), probe, error)) {
+            return false;
+        }
+        discardAtomicFile(probe);
+    }
+    return true;
+}
 
 bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &error) {
     file.target = target;
-    file.temporary = target + ".tmp-XXXXXX";
-    std::vector<char> name(file.temporary.begin(), file.temporary.end());
-    name.push_back('\0');
-    file.descriptor = mkstemp(name.data());
-    if (file.descriptor < 0) {
-        error = "cannot write '" + target + "': " + std::strerror(errno);
-        file.temporary.clear();
+    splitPath(target, file.directory, file.targetName);
+    if (!openRunDirectory(file.directory.c_str())) {
+        error = cannotWrite(target, errno);
         return false;
     }
-    file.temporary = name.data();
-    // mkstemp makes the file private; a picture is as readable as any new file.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(file.descriptor, 0666 & ~mask);
+    file.slot = createTemporary(file.temporaryName, file.descriptor);
+    if (file.slot < 0) {
+        error = cannotWrite(target, errno);
+        return false;
+    }
     return true;
 }
 
@@ -49,31 +203,65 @@ bool writeAll(int descriptor, const void *data, std::size_t size) {
     return true;
 }
 
+bool finishAtomicFile(AtomicFile &file, std::string &error) {
+    if (file.descriptor < 0) {
+        return true;
+    }
+    // Synced before the rename, so a crash can never leave the new name on
+    // an empty file.
+    int code = fsync(file.descriptor) == 0 ? 0 : errno;
+    if (close(file.descriptor) != 0 && code == 0) {
+        code = errno;
+    }
+    file.descriptor = -1;
+    if (code != 0) {
+        error = cannotWrite(file.target, code);
+        return false;
+    }
+    return true;
+}
+
 bool writeAtomicFile(AtomicFile &file, const void *data, std::size_t size, std::string &error) {
     if (!writeAll(file.descriptor, data, size)) {
-        error = "cannot write '" + file.target + "': " + std::strerror(errno);
+        error = cannotWrite(file.target, errno);
         return false;
     }
     return true;
 }
 
 bool commitAtomicFile(AtomicFile &file, std::string &error) {
-    if (file.descriptor >= 0) {
-        int closed = close(file.descriptor);
-        file.descriptor = -1;
-        if (closed != 0) {
-            error = "cannot write '" + file.target + "': " + std::strerror(errno);
-            discardAtomicFile(file);
+    std::vector<AtomicFile> one(1, file);
+    file.descriptor = -1;
+    file.slot = -1;
+    return commitAtomicFiles(one, error);
+}
+
+bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error) {
+    for (AtomicFile &file : files) {
+        if (!finishAtomicFile(file, error)) {
+            for (AtomicFile &each : files) {
+                discardAtomicFile(each);
+            }
             return false;
         }
     }
-    if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-        error = "cannot write '" + file.target + "': " + std::strerror(errno);
-        discardAtomicFile(file);
-        return false;
+    int directory = runDirectory();
+    std::vector<Backup> backups(files.size());
+    holdInterruptions();
+    bool renamed = renameAll(directory, files, backups, error);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (backups[i].made) {
+            unlinkat(directory, backups[i].name, 0);
+        }
+        discardAtomicFile(files[i]);
     }
-    file.temporary.clear();
-    return true;
+    // The renames are durable only once the directory is synced.
+    if (renamed && fsync(directory) != 0) {
+        error = cannotWrite(files.empty() ? std::string(".") : files.front().target, errno);
+        renamed = false;
+    }
+    releaseInterruptions();
+    return renamed;
 }
 
 void discardAtomicFile(AtomicFile &file) {
@@ -81,8 +269,9 @@ void discardAtomicFile(AtomicFile &file) {
         close(file.descriptor);
         file.descriptor = -1;
     }
-    if (!file.temporary.empty()) {
-        unlink(file.temporary.c_str());
-        file.temporary.clear();
+    if (file.slot >= 0) {
+        unlinkat(runDirectory(), file.temporaryName, 0);
+        forgetTemporary(file.slot);
+        file.slot = -1;
     }
 }

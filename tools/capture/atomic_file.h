@@ -1,16 +1,28 @@
-// Files that appear whole or not at all: written under a temporary name in the
-// target's own directory, then renamed over the target. Used by the PNG and
-// GIF writers.
+// Files that appear whole or not at all: written under a short temporary name
+// in the target's own directory, synced, then renamed over the target, one
+// file or a whole set at once. Used by main and by the PNG and GIF writers.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
+#include <vector>
+
+#include "run_files.h"
 
 struct AtomicFile {
-    std::string target;
-    std::string temporary;
+    std::string target;  // the path asked for
+    std::string directory;
+    std::string targetName;  // the last part of target
+    char temporaryName[temporaryNameSize] = {};
+    int slot = -1;  // the temporary's entry in the run's file list
     int descriptor = -1;
 };
+
+// What can be known before any work: every target's directory exists and
+// takes new files, and no target is a directory, unchangeable or a name
+// longer than the file system allows. All targets share one directory.
+// False with one line naming the first target that cannot be written.
+bool checkTargets(const std::vector<std::string> &targets, std::string &error);
 
 // Creates the temporary file beside target; false with a reason when it cannot.
 bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &error);
@@ -18,8 +30,19 @@ bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &er
 // Writes all of data to the temporary; false with the system's reason.
 bool writeAtomicFile(AtomicFile &file, const void *data, std::size_t size, std::string &error);
 
-// Renames the finished temporary onto the target; on failure removes it.
+// Syncs and closes the temporary, so a long set holds no descriptor per file;
+// the commit does it for a file still open.
+bool finishAtomicFile(AtomicFile &file, std::string &error);
+
+// Puts the finished temporary in place of its target, keeping the mode of a
+// file that was there. A symbolic link at the target is replaced itself (what
+// it points to is left alone), and a name with other hard links gets a file
+// of its own. On failure the temporary is removed and the target kept.
 bool commitAtomicFile(AtomicFile &file, std::string &error);
+
+// The same for a whole set: either every target gets its new file, or every
+// target keeps what it had and the temporaries are removed.
+bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error);
 
 // Removes the temporary after a failed write; harmless when already gone.
 void discardAtomicFile(AtomicFile &file);

@@ -8,13 +8,33 @@
 #include <gif_lib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 GifFileType *gifOf(GifAnimation &animation) { return static_cast<GifFileType *>(animation.gif); }
 
-std::string gifError(const std::string &path, int code) {
-    const char *text = GifErrorString(code);
-    return "cannot write '" + path + "'" + (text != nullptr ? std::string(": ") + text : "");
+// A failed write names the system's reason; giflib's own codes are for the rest.
+std::string gifError(const GifAnimation &animation, int code) {
+    const char *text =
+        animation.writeFailure != 0 ? std::strerror(animation.writeFailure) : GifErrorString(code);
+    return "cannot write '" + animation.file.target + "'" +
+           (text != nullptr ? std::string(": ") + text : "");
+}
+
+// giflib's output function: the bytes go to the temporary file with plain
+// writes, and the first failure's errno is kept for the message.
+int writeBytes(GifFileType *gif, const GifByteType *bytes, int size) {
+    auto *animation = static_cast<GifAnimation *>(gif->UserData);
+    if (animation->writeFailure != 0) {
+        return 0;
+    }
+    if (!writeAll(animation->file.descriptor, bytes, static_cast<std::size_t>(size))) {
+        animation->writeFailure = errno;
+        return 0;
+    }
+    return size;
 }
 
 bool putLoopBlock(GifFileType *gif) {
@@ -36,20 +56,19 @@ bool openGifAnimation(const std::string &path, int width, int height, bool trans
     animation.width = width;
     animation.height = height;
     animation.transparent = transparent;
+    animation.writeFailure = 0;
     int code = 0;
-    GifFileType *gif = EGifOpenFileHandle(animation.file.descriptor, &code);
+    GifFileType *gif = EGifOpen(&animation, writeBytes, &code);
     if (gif == nullptr) {
+        error = gifError(animation, code);
         discardAtomicFile(animation.file);
-        error = gifError(path, code);
         return false;
     }
-    // giflib closes the descriptor with the file.
-    animation.file.descriptor = -1;
     animation.gif = gif;
     EGifSetGifVersion(gif, true);
     // No global palette: every frame carries its own.
     if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK || !putLoopBlock(gif)) {
-        error = gifError(path, gif->Error);
+        error = gifError(animation, gif->Error);
         discardGifAnimation(animation);
         return false;
     }
@@ -109,7 +128,7 @@ bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &pixe
     }
     GifFreeMapObject(palette);
     if (!ok) {
-        error = gifError(animation.file.target, gif->Error);
+        error = gifError(animation, gif->Error);
         return false;
     }
     return true;
@@ -120,8 +139,8 @@ bool finishGifAnimation(GifAnimation &animation, std::string &error) {
     int closed = EGifCloseFile(gifOf(animation), &code);
     animation.gif = nullptr;
     if (closed != GIF_OK) {
+        error = gifError(animation, code);
         discardAtomicFile(animation.file);
-        error = gifError(animation.file.target, code);
         return false;
     }
     return commitAtomicFile(animation.file, error);

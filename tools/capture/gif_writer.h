@@ -14,6 +14,7 @@ struct GifAnimation {
     int width = 0;
     int height = 0;
     bool transparent = false;  // frames are RGBA; see addGifFrame
+    int writeFailure = 0;      // errno of the first failed write
 };
 
 // transparent: the frames come as RGBA and their clear pixels become the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/animation.h"
+#include "atomic_file.h"
 #include "background.h"
 #include "egl_context.h"
 #include "frame_stepper.h"
@@ -20,6 +21,7 @@
 #include "opengl.h"
 #include "options.h"
 #include "png_writer.h"
+#include "run_files.h"
 
 namespace {
 
@@ -94,26 +96,68 @@ bool capture(const std::string &path, const CaptureOptions &options, std::string
                : writePng(path, options.width, options.height, channels, pixels, error);
 }
 
-bool captureSequence(const CaptureOptions &options, std::string &error) {
-    std::vector<std::string> written;
-    long at = 0;
+// The steps of --steps A:B:S, in order.
+std::vector<long> sequenceSteps(const CaptureOptions &options) {
+    std::vector<long> steps;
     for (long step = options.firstStep; step <= options.lastStep; step += options.stepStride) {
-        stepFlight(step - at);
-        at = step;
-        std::string path = sequenceName(options, step);
-        if (!capture(path, options, error)) {
-            // All or nothing: a broken sequence is no sequence.
-            for (const std::string &done : written) {
-                unlink(done.c_str());
-            }
-            return false;
-        }
-        written.push_back(path);
+        steps.push_back(step);
         if (options.lastStep - step < options.stepStride) {
             break;
         }
     }
-    return true;
+    return steps;
+}
+
+// One picture of a sequence, written whole under a temporary name.
+bool writeSequenceFrame(const CaptureOptions &options, long step,
+                        const std::vector<unsigned char> &pixels, AtomicFile &frame,
+                        std::string &error) {
+    std::vector<unsigned char> encoded;
+    std::string reason;
+    if (!encodePng(options.width, options.height, pictureChannels(options), pixels, encoded,
+                   reason)) {
+        error = "cannot make a PNG picture: " + reason;
+        return false;
+    }
+    return openAtomicFile(sequenceName(options, step), frame, error) &&
+           writeAtomicFile(frame, encoded.data(), encoded.size(), error) &&
+           finishAtomicFile(frame, error);
+}
+
+// Every frame is written under a temporary name first; the set takes the
+// place of the targets only when all are written, so a failed run leaves an
+// earlier sequence as it was.
+bool captureSequence(const CaptureOptions &options, std::string &error) {
+    std::vector<AtomicFile> frames;
+    std::vector<unsigned char> pixels;
+    long at = 0;
+    for (long step : sequenceSteps(options)) {
+        stepFlight(step - at);
+        at = step;
+        drawFrame();
+        frames.emplace_back();
+        if (!readPicture(options, pixels, error) ||
+            !writeSequenceFrame(options, step, pixels, frames.back(), error)) {
+            for (AtomicFile &frame : frames) {
+                discardAtomicFile(frame);
+            }
+            return false;
+        }
+    }
+    return commitAtomicFiles(frames, error);
+}
+
+// The files the run will write, for checking before any rendering.
+std::vector<std::string> targetsOf(const CaptureOptions &options) {
+    std::vector<std::string> targets;
+    if (options.mode == CaptureMode::sequence) {
+        for (long step : sequenceSteps(options)) {
+            targets.push_back(sequenceName(options, step));
+        }
+    } else if (options.out != "-") {
+        targets.push_back(options.out);
+    }
+    return targets;
 }
 
 bool captureAnimation(const CaptureOptions &options, std::string &error) {
@@ -153,6 +197,10 @@ int main(int argc, char **argv) {
     if (options.mode == CaptureMode::sequence && !isDirectory(options.out)) {
         return fail(2,
                     "--out for --steps must name an existing directory, not '" + options.out + "'");
+    }
+    installCleanupHandlers();
+    if (!checkTargets(targetsOf(options), error)) {
+        return fail(1, error);
     }
     if (!openSurfacelessContext(error)) {
         return fail(1, error);

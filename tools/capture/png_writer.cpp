@@ -12,8 +12,6 @@
 
 #include "atomic_file.h"
 
-namespace {
-
 bool encodePng(int width, int height, int channels, const std::vector<unsigned char> &pixels,
                std::vector<unsigned char> &encoded, std::string &reason) {
     png_image image;
@@ -35,8 +33,6 @@ bool encodePng(int width, int height, int channels, const std::vector<unsigned c
     png_image_free(&image);
     return ok;
 }
-
-}  // namespace
 
 bool writePng(const std::string &path, int width, int height, int channels,
               const std::vector<unsigned char> &pixels, std::string &error) {

@@ -11,6 +11,11 @@
 bool writePng(const std::string &path, int width, int height, int channels,
               const std::vector<unsigned char> &pixels, std::string &error);
 
+// The PNG file's bytes for the picture, for writers that place files
+// themselves; false with libpng's reason.
+bool encodePng(int width, int height, int channels, const std::vector<unsigned char> &pixels,
+               std::vector<unsigned char> &encoded, std::string &reason);
+
 // The same picture written to standard output, for pipes.
 bool writePngToStandardOutput(int width, int height, int channels,
                               const std::vector<unsigned char> &pixels, std::string &error);

@@ -1,0 +1,222 @@
+"""What logo-capture does to the files around it.
+
+A failed or interrupted run must leave every earlier file as it was and no
+file of its own; a run that succeeds keeps an overwritten file's mode, takes
+the umask for new files, replaces links as documented and writes names up to
+the file system's limit. Run by ctest (label capture), one class per entry:
+    test_files.py --tool LOGO_CAPTURE --out-dir DIR [unittest args]
+"""
+
+import argparse
+import hashlib
+import os
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import xharness
+
+TOOL = None
+OUT_DIR = None
+
+
+def run_tool(*args, prefix=(), env=None):
+    return subprocess.run([*prefix, TOOL, *args], capture_output=True, text=True, timeout=120,
+                          env=env)
+
+
+def contents(directory):
+    """Every entry of directory, hidden ones included, with a hash of each file."""
+    found = {}
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        if os.path.isfile(path) and not os.path.islink(path):
+            with open(path, "rb") as f:
+                found[name] = hashlib.sha256(f.read()).hexdigest()
+        else:
+            found[name] = "not a plain file"
+    return found
+
+
+def chattr(flag, path):
+    return subprocess.run(["chattr", flag, path], capture_output=True).returncode == 0
+
+
+# A failed second run into a directory that holds the first run's good set
+# (steps 0 to 3 at the default size); the second asks for larger pictures.
+# (fault, reason the message must give)
+FAILED_REWRITES = [
+    ("unchangeable frame", "Operation not permitted"),  # chattr +i, which binds root too
+    ("file-size limit", "File too large"),  # prlimit --fsize, with SIGXFSZ
+    ("full disk", "No space left on device"),  # a 64 KiB tmpfs
+]
+
+
+class EarlierFilesTest(unittest.TestCase):
+    """A run that fails or is interrupted keeps what was there and leaves nothing."""
+
+    def test_failed_sequence_keeps_the_earlier_set(self):
+        for fault, reason in FAILED_REWRITES:
+            with self.subTest(fault), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                if fault == "full disk":
+                    self.rewrite_in_small_file_system(directory, reason)
+                else:
+                    self.rewrite(directory, fault, reason)
+
+    def rewrite(self, directory, fault, reason):
+        first = run_tool("--steps", "0:3", "--out", directory)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        before = contents(directory)
+        frame = os.path.join(directory, "step-0003.png")
+        if fault == "unchangeable frame" and not chattr("+i", frame):
+            self.skipTest("this file system has no immutable flag")
+        prefix = ("prlimit", "--fsize=6000") if fault == "file-size limit" else ()
+        try:
+            second = run_tool("--steps", "0:3", "--size", "900x700", "--out", directory,
+                              prefix=prefix)
+        finally:
+            chattr("-i", frame)
+        self.assertEqual(second.returncode, 1, second.stderr)
+        self.assertIn(reason, second.stderr)
+        self.assertEqual(len(second.stderr.splitlines()), 1, second.stderr)
+        self.assertEqual(contents(directory), before)
+
+    def rewrite_in_small_file_system(self, directory, reason):
+        # A private mount namespace, so the 64 KiB tmpfs goes with the shell.
+        script = """
+            set -e
+            mount -t tmpfs -o size=64k tmpfs "$1"
+            "$2" --steps 0:3 --out "$1"
+            ls -A "$1" | sort; cat "$1"/* | sha256sum
+            set +e
+            "$2" --steps 0:3 --size 900x700 --out "$1"
+            echo "status $?"
+            ls -A "$1" | sort; cat "$1"/* | sha256sum
+        """
+        result = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", directory, TOOL],
+                                capture_output=True, text=True, timeout=120)
+        if "mount:" in result.stderr or "unshare:" in result.stderr:
+            self.skipTest(f"no private tmpfs here: {result.stderr.strip()}")
+        before, after = result.stdout.split("status ")
+        status, after = after.split("\n", 1)
+        self.assertEqual(status, "1", result.stderr)
+        self.assertIn(reason, result.stderr)
+        self.assertEqual(after, before)
+
+    def test_interrupted_runs_leave_nothing(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            for mode in ("animate", "steps"):
+                with self.subTest(signal=number.name, mode=mode), \
+                        tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                    self.assert_interrupted_cleanly(number, mode, directory)
+
+    def assert_interrupted_cleanly(self, number, mode, directory):
+        if mode == "steps":
+            self.assertEqual(run_tool("--steps", "0:3", "--out", directory).returncode, 0)
+            args = ["--steps", "0:237", "--size", "600x450", "--out", directory]
+        else:
+            args = ["--animate", "--size", "1200x900", "--out",
+                    os.path.join(directory, "flight.gif")]
+        before = contents(directory)
+        process = subprocess.Popen([TOOL, *args], stderr=subprocess.PIPE, text=True)
+        try:
+            # The signal comes once the run has files of its own to remove.
+            xharness.poll(lambda: set(os.listdir(directory)) - set(before)
+                          or process.poll() is not None, timeout=60, what="a file of the run")
+            self.assertIsNone(process.poll(), "the run ended before the signal")
+            process.send_signal(number)
+            process.wait(60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stderr.close()
+        # Ended by the signal itself, as the shell expects of an interrupted tool.
+        self.assertEqual(process.returncode, -number)
+        self.assertEqual(contents(directory), before)
+
+
+class TargetsTest(unittest.TestCase):
+    """Targets: modes, links, long names and checks made before any rendering."""
+
+    def test_modes(self):
+        # (umask, mode of a file already there or None, mode expected)
+        cases = [(0o022, None, 0o644), (0o077, None, 0o600), (0o002, None, 0o664),
+                 (0o022, 0o600, 0o600), (0o077, 0o755, 0o755)]
+        for mask, existing, expected in cases:
+            with self.subTest(umask=oct(mask), existing=existing), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                path = os.path.join(directory, "a.png")
+                if existing is not None:
+                    with open(path, "w"):
+                        pass
+                    os.chmod(path, existing)
+                result = subprocess.run([TOOL, "--out", path], capture_output=True, text=True,
+                                        timeout=60, preexec_fn=lambda: os.umask(mask))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), expected)
+
+    def test_links_at_the_target(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            elsewhere = os.path.join(directory, "elsewhere.png")
+            linked = os.path.join(directory, "linked.png")
+            other_name = os.path.join(directory, "other-name.png")
+            with open(elsewhere, "w") as f:
+                f.write("kept")
+            os.symlink(elsewhere, linked)
+            os.link(elsewhere, other_name)
+            for target in (linked, other_name):
+                result = run_tool("--out", target)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                # The name gets a file of its own; what it pointed to is left alone.
+                self.assertFalse(os.path.islink(target))
+                self.assertEqual(os.stat(target).st_nlink, 1)
+            with open(elsewhere) as f:
+                self.assertEqual(f.read(), "kept")
+
+    def test_names_up_to_the_limit(self):
+        # (length of the file name, exit status)
+        for length, status in ((245, 0), (255, 0), (256, 1)):
+            with self.subTest(length=length), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                name = "n" * (length - 4) + ".png"
+                result = run_tool("--out", os.path.join(directory, name))
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status:
+                    self.assertIn("File name too long", result.stderr)
+                self.assertEqual(os.listdir(directory), [name] if status == 0 else [])
+
+    def test_bad_targets_are_found_before_rendering(self):
+        # Without any EGL vendor rendering cannot start, so a message about
+        # the target shows that it was checked first.
+        env = dict(os.environ, __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent/egl-vendor.json")
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            os.mkdir(os.path.join(directory, "x.gif"))
+            os.makedirs(os.path.join(directory, "seq", "step-0002.png"))
+            cases = [(["--animate", "--out", f"{directory}/x.gif"], "Is a directory"),
+                     (["--steps", "0:3", "--out", f"{directory}/seq"], "Is a directory"),
+                     (["--out", f"{directory}/missing/a.png"], "No such file or directory")]
+            for args, reason in cases:
+                with self.subTest(args=args[:-1]):
+                    result = run_tool(*args, env=env)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(reason, result.stderr)
+                    self.assertNotIn("EGL", result.stderr)
+
+
+def main():
+    global TOOL, OUT_DIR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--out-dir", required=True)
+    ours, rest = parser.parse_known_args()
+    TOOL, OUT_DIR = ours.tool, ours.out_dir
+    os.makedirs(OUT_DIR, exist_ok=True)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
