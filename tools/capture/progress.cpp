@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -21,6 +22,7 @@ const char clearSequence[] = "\r\033[K";
 // Shared with the signal handler, hence lock-free atomics.
 std::atomic<bool> lineShown{false};
 std::atomic<bool> lineBarred{false};
+std::atomic<bool> lineWriting{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "used from signal handlers");
 
 bool enabled = false;
@@ -67,11 +69,12 @@ void drawLine(double elapsed) {
         "\r" + progressText(framesDone, totalFrames, elapsed, terminalColumns()) + "\033[K";
     // Shown before the write: a signal arriving during it clears what it wrote.
     lineShown.store(true);
-    if (lineBarred.load()) {
-        return;
+    lineWriting.store(true);
+    if (!lineBarred.load()) {
+        everDrawn = true;
+        writeAll(line.data(), line.size());
     }
-    everDrawn = true;
-    writeAll(line.data(), line.size());
+    lineWriting.store(false);
     // A handler that ran between the check and the write has cleared already;
     // the line it could not see goes too.
     if (lineBarred.load()) {
@@ -130,6 +133,12 @@ void endProgress() {
 void clearProgressLine() {
     int savedErrno = errno;  // the interrupted code may be about to read it
     lineBarred.store(true);
+    // A line being written on another thread is let finish first, for at most
+    // 2 ms: on the drawing thread itself the write never resumes.
+    for (int wait = 0; wait < 20 && lineWriting.load(); ++wait) {
+        struct timespec pause = {0, 100000};
+        nanosleep(&pause, nullptr);
+    }
     if (lineShown.exchange(false)) {
         writeAll(clearSequence, sizeof clearSequence - 1);
     }

@@ -19,8 +19,9 @@ void frameDone();
 // printed next starts at the beginning of an empty line.
 void endProgress();
 
-// Removes the line if one is shown and draws none after it. Async-signal-safe:
-// only an atomic exchange and write(2), for the handlers of interrupting signals.
+// Removes the line if one is shown and draws none after it. Async-signal-safe
+// (atomics, nanosleep and write(2) only), for the handlers of interrupting
+// signals, on whichever thread they run.
 void clearProgressLine();
 
 // The text of the line, without the control characters that redraw it, cut to
