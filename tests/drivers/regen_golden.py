@@ -1,0 +1,27 @@
+"""Remakes the single-sampled golden of the assembled logo: the real window on
+softpipe, which offers no multisampled visual, so every edge is stair-stepped.
+
+Usage: PYTHONPATH=support/harness python3 tests/drivers/regen_golden.py PROGRAM
+Writes tests/drivers/golden/assembled-1-sample.png. Look at the picture before
+keeping it: the tests trust whatever it shows.
+"""
+
+import sys
+
+import stacks
+import xharness
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    softpipe = stacks.BY_NAME["softpipe"]
+    with xharness.XServer() as server, stacks.scratch_dir() as scratch:
+        outcome = stacks.run_window(server, sys.argv[1], softpipe, scratch)
+    if outcome.outcome != "picture":
+        sys.exit(f"softpipe gave no picture: {outcome.outcome}, {outcome.stderr.strip()}")
+    path = stacks.GOLDENS["1 sample"]
+    xharness.save_png(outcome.picture, path)
+    against = stacks.off_fraction(outcome.picture, "4 samples")
+    print(f"wrote {path}; {against:.2%} of its pixels are off against the 4-sample golden.")
+    print("Look at it now: the whole logo, assembled, facing the viewer, on black, "
+          "with stair-stepped edges.")

@@ -1,0 +1,318 @@
+"""The GL stacks of this machine, what the program, logo-capture and its --check
+must do on each, and how one run of each is made and judged. Read by the
+driver-matrix tests (test_drivers.py, ctest label drivers) and by the matrix
+report (matrix.py, run by scripts/drivers.sh).
+
+Driver variables go to the program and the tool only, never to Xvfb: a server
+started with them offers no GLX visuals at all. Every wait is bounded, so a
+broken stack costs seconds.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import threading
+import time
+from dataclasses import dataclass, field
+
+import numpy as np
+
+import xharness
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+# The golden of each kind of stack: a 4-sample window or framebuffer draws the
+# edges smooth, a single-sampled one stair-steps them.
+GOLDENS = {
+    "4 samples": os.path.join(ROOT, "tests", "e2e", "golden", "assembled.png"),
+    "1 sample": os.path.join(HERE, "golden", "assembled-1-sample.png"),
+}
+# The suite's tolerance: a pixel is off when a channel differs by more than
+# CHANNEL_LEVELS; a picture matches with at most MAX_FRACTION of its pixels off.
+CHANNEL_LEVELS = 16
+MAX_FRACTION = 0.005
+
+# Bounds of every wait, in seconds.
+WINDOW_WAIT = 15.0     # the window appears, or the program exits
+PICTURE_WAIT = 25.0    # the assembled logo stands still (the flight takes a second or two)
+BLACK_WORK = 2.0       # CPU seconds a program may draw on while its window stays black
+EXIT_WAIT = 10.0
+TOOL_WAIT = 30.0
+
+
+@dataclass(frozen=True)
+class Expect:
+    """What one path must give on a stack.
+
+    outcome: "picture" (the logo within tolerance of the golden of `kind`),
+    "refused" (a non-zero exit whose standard error matches `message`), or
+    "black" (a known fault of the stack: the window stays black although the
+    program draws; `message` names the cause and the test turns into a
+    failure the day the window shows the logo)."""
+    outcome: str
+    kind: str = "4 samples"
+    message: str = ""
+
+
+def picture(kind="4 samples"):
+    return Expect("picture", kind)
+
+
+def refused(message):
+    return Expect("refused", message=message)
+
+
+PRESENTS_BLACK = Expect(
+    "black", "4 samples",
+    "zink on lavapipe draws the frame (the window's back buffer, read before the swap, "
+    "matches) but this Mesa presents a black window: glxgears stays black too")
+
+# The program's own one line where the context has no fixed-function GL.
+NO_FIXED_FUNCTION = r"^Logo OpenGL: this OpenGL context cannot run fixed-function GL: .*\n$"
+# EGL offers no OpenGL 3.0 compatibility context, which framebuffer objects need.
+NO_GL30_CONTEXT = r"^logo-capture: .*OpenGL 3\.0.*\n$"
+
+
+@dataclass(frozen=True)
+class Stack:
+    name: str        # the ctest name and the row of the report
+    label: str       # what the row says, with the variables set
+    env: dict
+    window: Expect
+    capture: Expect
+    notes: str = ""
+
+
+def _override(version, window=picture(), capture=picture(), notes=""):
+    return Stack(f"gl-{version}", f"`MESA_GL_VERSION_OVERRIDE={version}`",
+                 {"MESA_GL_VERSION_OVERRIDE": version}, window, capture, notes)
+
+
+STACKS = [
+    Stack("llvmpipe", "llvmpipe (default)", {}, picture(), picture()),
+    Stack("llvmpipe-software", "llvmpipe, `LIBGL_ALWAYS_SOFTWARE=1`",
+          {"LIBGL_ALWAYS_SOFTWARE": "1"}, picture(), picture()),
+    Stack("llvmpipe-threads-0", "llvmpipe, `LP_NUM_THREADS=0`", {"LP_NUM_THREADS": "0"},
+          picture(), picture()),
+    Stack("llvmpipe-threads-1", "llvmpipe, `LP_NUM_THREADS=1`", {"LP_NUM_THREADS": "1"},
+          picture(), picture()),
+    Stack("softpipe", "softpipe, `GALLIUM_DRIVER=softpipe`", {"GALLIUM_DRIVER": "softpipe"},
+          picture("1 sample"), picture("1 sample"),
+          "no multisampled visual and GL_MAX_SAMPLES 1: single-sampled everywhere"),
+    Stack("zink-lavapipe", "zink on lavapipe, `GALLIUM_DRIVER=zink LIBGL_ALWAYS_SOFTWARE=1`",
+          {"GALLIUM_DRIVER": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, PRESENTS_BLACK, picture()),
+    Stack("zink-device", "zink without `LIBGL_ALWAYS_SOFTWARE` (no Vulkan device but lavapipe)",
+          {"GALLIUM_DRIVER": "zink"},
+          refused(r"Unable to create OpenGL 1\.0 context"),
+          refused(r"(?m)^logo-capture: .*\n"),
+          "GLX and EGL refuse lavapipe as a hardware device"),
+    _override("1.1", capture=refused(NO_GL30_CONTEXT)),
+    _override("2.1", capture=refused(NO_GL30_CONTEXT)),
+    _override("3.0"),
+    _override("3.1"),
+    _override("3.1FC", refused(NO_FIXED_FUNCTION),
+              refused(r"^logo-capture: .*fixed-function.*\n$"),
+              "core only: no fixed-function GL"),
+    _override("3.3"),
+    _override("3.3COMPAT"),
+    _override("4.2COMPAT"),
+    _override("4.3COMPAT"),
+    _override("4.6COMPAT"),
+]
+
+BY_NAME = {stack.name: stack for stack in STACKS}
+
+
+@dataclass
+class Outcome:
+    """What one path gave: outcome "picture", "black", "refused", "failed"."""
+    outcome: str
+    picture: object = None      # the picture, HxWx3, where one was made
+    fraction: float = 1.0       # share of pixels off against the golden of the kind
+    exit_status: int = None
+    stderr: str = ""
+    fps: float = None           # frames per second, where measured
+    line: str = ""              # the check's verdict line
+    extra: dict = field(default_factory=dict)
+
+    def matches(self, kind):
+        return self.picture is not None and self.fraction <= MAX_FRACTION
+
+
+def golden(kind):
+    return xharness.load_png(GOLDENS[kind])
+
+
+def off_fraction(picture, kind):
+    return xharness.differing_fraction(picture, golden(kind), CHANNEL_LEVELS)
+
+
+def stack_env(stack, base, scratch):
+    """The environment of the program or the tool on a stack. Mesa's Vulkan
+    loader wants a runtime directory and complains on standard error without one."""
+    env = dict(base)
+    env.update(stack.env)
+    env.setdefault("XDG_RUNTIME_DIR", scratch)
+    return env
+
+
+class _StderrReader:
+    """Collects a process's standard error on a thread, so that a program that
+    prints (GLUT_FPS) never blocks on a full pipe and lines can be waited for."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            self.lines.append(raw.decode(errors="replace"))
+
+    def text(self, timeout=5.0):
+        self._thread.join(timeout)
+        return "".join(self.lines)
+
+
+FPS_LINE = re.compile(r"= *([0-9.]+) FPS")
+
+
+def _window_picture(program, lit_seen):
+    """The assembled picture once it stands still while the program draws on,
+    or None when the window stays all black while the program has drawn for
+    BLACK_WORK CPU seconds. Bounded by PICTURE_WAIT."""
+    state = {"shot": None, "cpu": 0.0, "black_since": None}
+
+    def settled():
+        if program.proc.poll() is not None:
+            raise AssertionError(f"the program exited with {program.proc.returncode} "
+                                 "while drawing")
+        try:
+            shot = program.screenshot()
+        except subprocess.CalledProcessError:
+            return None
+        cpu = xharness.group_cpu_seconds(program.proc.pid)
+        if shot.max() == 0:
+            if state["black_since"] is None:
+                state["black_since"] = cpu
+            if cpu - state["black_since"] >= BLACK_WORK:
+                return ("black", shot)
+            return None
+        state["black_since"] = None
+        lit_seen.append(True)
+        same = state["shot"] is not None and np.array_equal(shot, state["shot"])
+        if not same:
+            state["shot"], state["cpu"] = shot, cpu
+            return None
+        return ("picture", shot) if cpu - state["cpu"] >= 0.05 else None
+    return xharness.poll(settled, PICTURE_WAIT, interval=0.05, what="a still picture")
+
+
+def run_window(server, logo, stack, scratch, measure_fps=False):
+    """The program on the stack: its window's assembled picture and exit on Esc,
+    or its refusal. With measure_fps, freeglut's GLUT_FPS report is read too."""
+    env = stack_env(stack, server.env(), scratch)
+    if measure_fps:
+        env["GLUT_FPS"] = "1000"
+    program = xharness.Program(server, logo, env=env)
+    reader = _StderrReader(program.proc.stderr)
+    try:
+        def window_or_exit():
+            if program.proc.poll() is not None:
+                return "exited"
+            ids = server.run("xdotool", "search", "--name", f"^{xharness.TITLE}$",
+                             check=False).split()
+            if ids and "IsViewable" in server.run("xwininfo", "-id", ids[0], check=False):
+                program.window = ids[0]
+                return "window"
+            return None
+        if xharness.poll(window_or_exit, WINDOW_WAIT, what="the window or an exit") == "exited":
+            return Outcome("refused", exit_status=program.proc.returncode,
+                           stderr=reader.text())
+        try:
+            kind, shot = _window_picture(program, [])
+        except AssertionError:
+            # A program that opened its window and then ended (a context that
+            # refuses to draw) is a refusal: its exit status and words count.
+            if program.proc.poll() is None:
+                raise
+            program.proc.wait(EXIT_WAIT)
+            return Outcome("refused", exit_status=program.proc.returncode,
+                           stderr=reader.text())
+        outcome = Outcome(kind, picture=shot)
+        if measure_fps:
+            # Two reports: the first one may span the start-up.
+            xharness.poll(lambda: len([l for l in reader.lines if FPS_LINE.search(l)]) >= 2,
+                          EXIT_WAIT, what="two GLUT_FPS reports")
+        program.key("Escape")
+        try:
+            outcome.exit_status = program.wait_exit(EXIT_WAIT)
+        except xharness.Timeout:
+            outcome.exit_status = None
+        outcome.stderr = reader.text()
+        rates = [float(m.group(1)) for m in map(FPS_LINE.search, outcome.stderr.splitlines())
+                 if m]
+        if rates:
+            outcome.fps = rates[-1]
+        return outcome
+    finally:
+        program.kill()
+
+
+def run_tool(tool, stack, scratch, args, display=None):
+    env = stack_env(stack, os.environ, scratch)
+    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    return subprocess.run([tool, *args], env=env, cwd=scratch, capture_output=True,
+                          text=True, timeout=TOOL_WAIT)
+
+
+def run_capture(tool, stack, scratch):
+    """logo-capture's assembled picture on the stack, offscreen, or its refusal."""
+    path = os.path.join(scratch, "capture.png")
+    result = run_tool(tool, stack, scratch, ["--out", path])
+    if result.returncode != 0:
+        return Outcome("refused", exit_status=result.returncode, stderr=result.stderr)
+    return Outcome("picture", picture=xharness.load_png(path), exit_status=0,
+                   stderr=result.stderr)
+
+
+def judge(outcome, expect):
+    """One line of what went wrong, or None when the outcome is what the stack must give."""
+    if expect.outcome == "picture":
+        if outcome.outcome != "picture":
+            return f"expected the logo, got {outcome.outcome}: " \
+                   f"exit {outcome.exit_status}, {outcome.stderr.strip()!r}"
+        outcome.fraction = off_fraction(outcome.picture, expect.kind)
+        if outcome.fraction > MAX_FRACTION:
+            return f"{outcome.fraction:.2%} of the pixels are off by more than " \
+                   f"{CHANNEL_LEVELS} levels against the {expect.kind} golden " \
+                   f"(at most {MAX_FRACTION:.1%} may be)"
+        return None
+    if expect.outcome == "refused":
+        if outcome.outcome != "refused" or outcome.exit_status in (0, None):
+            return f"expected a refusal, got {outcome.outcome} with exit {outcome.exit_status}"
+        if not re.search(expect.message, outcome.stderr):
+            return f"the refusal's words {outcome.stderr!r} do not match {expect.message!r}"
+        return None
+    if expect.outcome == "black":
+        if outcome.outcome == "picture":
+            outcome.fraction = off_fraction(outcome.picture, expect.kind)
+            return "the window now shows a picture: the presentation fault is gone; " \
+                   "expect the logo here instead of a black window"
+        if outcome.outcome != "black":
+            return f"expected the known black window, got {outcome.outcome}: " \
+                   f"exit {outcome.exit_status}, {outcome.stderr.strip()!r}"
+        return None
+    raise ValueError(expect.outcome)
+
+
+def scratch_dir(parent=None):
+    return tempfile.TemporaryDirectory(prefix="drivers-", dir=parent)
+
+
+def elapsed(start):
+    return f"{time.monotonic() - start:.1f}s"
