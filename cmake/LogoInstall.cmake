@@ -44,6 +44,11 @@ install(FILES ${logo_share_dir}/man/logo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 if(TARGET logo-capture)
   logo_gzip(${logo_packaging_dir}/logo-capture.1 ${logo_share_dir}/man/logo-capture.1.gz)
   install(FILES ${logo_share_dir}/man/logo-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The pictures logo-capture --check compares with, for multisampled and
+  # single-sampled stacks.
+  install(FILES ${logo_share_dir}/reference/reference-4-samples.png
+                ${logo_share_dir}/reference/reference-1-sample.png
+          DESTINATION ${LOGO_REFERENCE_DIR})
 endif()
 
 if(NOT APPLE)

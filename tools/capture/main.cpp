@@ -1,6 +1,7 @@
 // logo-capture: renders the program's scene offscreen with the program's own
 // start-up, animation step, scatter and drawing, and writes it as one PNG, a
-// numbered PNG sequence or an animated GIF. Run by scripts and tests.
+// numbered PNG sequence or an animated GIF; or, with --check, judges the GL
+// stack against the reference picture. Run by users, scripts and tests.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "options.h"
 #include "png_writer.h"
 #include "run_files.h"
+#include "stack_check.h"
 
 namespace {
 
@@ -194,6 +196,9 @@ int main(int argc, char **argv) {
     if (parsed == ParseResult::usageError) {
         return fail(2, error);
     }
+    if (options.mode == CaptureMode::check) {
+        return runStackCheck(options);
+    }
     if (options.mode == CaptureMode::sequence && !isDirectory(options.out)) {
         return fail(2,
                     "--out for --steps must name an existing directory, not '" + options.out + "'");
@@ -220,6 +225,7 @@ int main(int argc, char **argv) {
             break;
         case CaptureMode::sequence: ok = captureSequence(options, error); break;
         case CaptureMode::animation: ok = captureAnimation(options, error); break;
+        case CaptureMode::check: break;
     }
     return ok ? 0 : fail(1, error);
 }

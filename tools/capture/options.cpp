@@ -214,6 +214,21 @@ const OptionRow optionTable[] = {
          options.out = value;
          return true;
      }},
+    {"check", 0, nullptr,
+     "render the assembled logo on this GL stack and\n"
+     "compare it with the reference picture installed\n"
+     "with the program: one line, exit 0 when at most\n"
+     "0.5% of the pixels are off by more than 16 levels\n"
+     "in a channel, 1 otherwise; --out FILE.png names\n"
+     "the difference picture (default logo-check-diff.png)",
+     [](const std::string &, CaptureOptions &, std::string &) { return true; }},
+    {"window", 0, nullptr,
+     "with --check: draw through a real window on\n"
+     "$DISPLAY, as the demo does, read back before its swap",
+     [](const std::string &, CaptureOptions &options, std::string &) {
+         options.window = true;
+         return true;
+     }},
     {"verbose", 'v', nullptr,
      "say on standard error where the GL stack grants\n"
      "less than the window; with --version, the renderer",
@@ -285,6 +300,25 @@ std::string refusal(int status, const char *word) {
     return unknownLongOption(word);
 }
 
+// --check always renders the assembled logo at the reference's size on black,
+// so the options that choose a picture have no place beside it.
+bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
+    for (const char *name : {"step", "steps", "animate", "restarts", "size", "background"}) {
+        if (seen[rowNamed(name)]) {
+            error = std::string("--check renders the assembled logo at 300x225 and takes no --") +
+                    name;
+            return false;
+        }
+    }
+    if (!options.out.empty() && (options.out == "-" || !hasExtension(options.out, ".png"))) {
+        error = "--out with --check names the difference picture, a .png file, not '" +
+                options.out + "'";
+        return false;
+    }
+    options.mode = CaptureMode::check;
+    return true;
+}
+
 // What cannot be checked one option at a time: the mode, the combinations and
 // the kind of file --out names.
 bool checkCombination(const bool *seen, CaptureOptions &options, std::string &error) {
@@ -297,6 +331,13 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
     }
     if (options.verbose && options.quiet) {
         error = "--verbose and --quiet exclude each other";
+        return false;
+    }
+    if (seen[rowNamed("check")]) {
+        return checkStackCheckOptions(seen, options, error);
+    }
+    if (options.window) {
+        error = "--window goes with --check";
         return false;
     }
     if (options.out.empty()) {
@@ -334,7 +375,9 @@ std::string usageText() {
     std::string text =
         "usage: logo-capture [--step N | --steps A:B[:S] | --animate] [--restarts K]\n"
         "                    [--size WxH] [--background COLOUR] --out PATH\n"
-        "Renders the logo's scene offscreen (no display needed).\n";
+        "       logo-capture --check [--window] [--out DIFF.png]\n"
+        "Renders the logo's scene offscreen (no display needed), or checks this\n"
+        "machine's GL stack against the reference picture.\n";
     const std::size_t column = 24;
     for (const OptionRow &row : optionTable) {
         std::string names = row.shortName != 0 ? std::string("  -") + row.shortName + ", --"
@@ -362,7 +405,8 @@ std::string usageText() {
     text += "Options take their value as --opt VALUE or --opt=VALUE, and may be shortened\n"
             "to any unambiguous prefix; each may be given once. Numbers are whole numbers,\n"
             "digits only, from 0 to 2147483647 unless a lower limit is given.\n"
-            "Exit status: 0 done, 1 rendering or writing failed, 2 bad command line.\n";
+            "Exit status: 0 done, 1 rendering or writing failed, 2 bad command line;\n"
+            "with --check, 0 the picture matches, 1 it differs or cannot be made.\n";
     return text;
 }
 

@@ -1,13 +1,13 @@
 // The command line of logo-capture: what to render (one step, a range of steps
 // or the whole flight), after how many restarts, at which size, on which
-// background, and where to. Parsed strictly by parseOptions; used by main.
+// background, and where to; or the check of the GL stack against the reference. Parsed strictly by parseOptions; used by main.
 #pragma once
 
 #include <string>
 
 #include "app/animation.h"
 
-enum class CaptureMode { single, sequence, animation };
+enum class CaptureMode { single, sequence, animation, check };
 
 enum class BackgroundKind { black, transparent, colour };
 
@@ -24,7 +24,9 @@ struct CaptureOptions {
     unsigned char backgroundColour[3] = {0, 0, 0};  // for BackgroundKind::colour
     bool verbose = false;
     bool quiet = false;
-    std::string out;  // a .png file, "-" (standard output), a directory, or a .gif file
+    bool window = false;  // check: through a real window on $DISPLAY
+    std::string out;  // a .png file, "-" (standard output), a directory, or a .gif file;
+                      // check: the difference picture, empty for the default name
 };
 
 // The most files one --steps run may write.

@@ -1,0 +1,19 @@
+// The window path of --check: a real window on $DISPLAY, opened through
+// freeglut with the program's own display mode, position, size and title, so
+// the desktop GL stack the demo uses draws the picture. Used by the check.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Opens the window, makes its context current and waits until the window
+// system has shown it (bounded). Returns false with a one-line reason.
+bool openCheckWindow(int width, int height, std::string &error);
+
+// The frame just drawn, read from the window's back buffer before any swap:
+// width * height * 3 bytes, rows from the top.
+bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb,
+                       std::string &error);
+
+// Swaps the buffers for real, so the window shows what was checked.
+void presentWindowPicture();

@@ -1,0 +1,42 @@
+// The places are found from the executable's own path, so an installed tree
+// can be moved as a whole: LOGO_REFERENCE_FROM_BINDIR is the installed data
+// directory relative to the installed executable, and build/share/reference
+// is where the build copies the pictures for an uninstalled logo-capture.
+#include "reference_pictures.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace {
+
+std::string executableDirectory() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return ".";
+    }
+    std::string executable(path, static_cast<std::size_t>(length));
+    std::size_t slash = executable.rfind('/');
+    return slash == std::string::npos ? "." : executable.substr(0, slash);
+}
+
+}  // namespace
+
+bool findReference(int samples, std::string &path, std::string &error) {
+    std::string name = samples > 1 ? "reference-4-samples.png" : "reference-1-sample.png";
+    std::string directory = executableDirectory();
+    const std::string candidates[] = {
+        directory + "/" LOGO_REFERENCE_FROM_BINDIR "/" + name,
+        directory + "/share/reference/" + name,
+    };
+    for (const std::string &candidate : candidates) {
+        if (access(candidate.c_str(), R_OK) == 0) {
+            path = candidate;
+            return true;
+        }
+    }
+    error = "the reference picture " + name + " is not installed (looked in " + candidates[0] +
+            " and " + candidates[1] + ")";
+    return false;
+}

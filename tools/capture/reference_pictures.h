@@ -1,0 +1,11 @@
+// Where the reference pictures of --check are: installed beside the program's
+// other data, or in the build tree next to a logo-capture that was not
+// installed. Used by the check.
+#pragma once
+
+#include <string>
+
+// The reference for a picture with `samples` per pixel: the 4-sample one for
+// multisampled stacks, the single-sampled one otherwise. Returns false with a
+// one-line reason when neither place holds it.
+bool findReference(int samples, std::string &path, std::string &error);
