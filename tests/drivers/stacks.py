@@ -1,5 +1,5 @@
 """The GL stacks of this machine, what the program, logo-capture and its --check
-must do on each, and how one run of each is made and judged. Read by the
+(offscreen and through a window) must do on each, and how one run of each is made and judged. Read by the
 driver-matrix tests (test_drivers.py, ctest label drivers) and by the matrix
 report (matrix.py, run by scripts/drivers.sh).
 
@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 import threading
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import numpy as np
 
@@ -71,8 +71,12 @@ PRESENTS_BLACK = Expect(
 
 # The program's own one line where the context has no fixed-function GL.
 NO_FIXED_FUNCTION = r"^Logo OpenGL: this OpenGL context cannot run fixed-function GL: .*\n$"
+# The same from logo-capture --check --window.
+NO_FIXED_FUNCTION_TOOL = r"^logo-capture: this OpenGL context cannot run fixed-function GL: .*\n$"
 # EGL offers no OpenGL 3.0 compatibility context, which framebuffer objects need.
 NO_GL30_CONTEXT = r"^logo-capture: .*OpenGL 3\.0.*\n$"
+# freeglut's own words where GLX makes no context for the window.
+NO_GLX_CONTEXT = r"Unable to create OpenGL 1\.0 context"
 
 
 @dataclass(frozen=True)
@@ -83,11 +87,23 @@ class Stack:
     window: Expect
     capture: Expect
     notes: str = ""
+    # --check --window, where it does not follow from the window: a window
+    # that shows the logo, or stays black for a fault of presentation only,
+    # must read back as the logo before its swap.
+    window_check: Expect = None
+
+    def check_expect(self, window):
+        """What --check (offscreen: as the capture; window: as the window) must give."""
+        if not window:
+            return self.capture
+        if self.window_check is not None:
+            return self.window_check
+        return picture(self.window.kind)
 
 
-def _override(version, window=picture(), capture=picture(), notes=""):
+def _override(version, window=picture(), capture=picture(), notes="", window_check=None):
     return Stack(f"gl-{version}", f"`MESA_GL_VERSION_OVERRIDE={version}`",
-                 {"MESA_GL_VERSION_OVERRIDE": version}, window, capture, notes)
+                 {"MESA_GL_VERSION_OVERRIDE": version}, window, capture, notes, window_check)
 
 
 STACKS = [
@@ -105,16 +121,15 @@ STACKS = [
           {"GALLIUM_DRIVER": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, PRESENTS_BLACK, picture()),
     Stack("zink-device", "zink without `LIBGL_ALWAYS_SOFTWARE` (no Vulkan device but lavapipe)",
           {"GALLIUM_DRIVER": "zink"},
-          refused(r"Unable to create OpenGL 1\.0 context"),
-          refused(r"(?m)^logo-capture: .*\n"),
-          "GLX and EGL refuse lavapipe as a hardware device"),
+          refused(NO_GLX_CONTEXT), refused(r"(?m)^logo-capture: .*\n"),
+          "GLX and EGL refuse lavapipe as a hardware device", refused(NO_GLX_CONTEXT)),
     _override("1.1", capture=refused(NO_GL30_CONTEXT)),
     _override("2.1", capture=refused(NO_GL30_CONTEXT)),
     _override("3.0"),
     _override("3.1"),
     _override("3.1FC", refused(NO_FIXED_FUNCTION),
               refused(r"^logo-capture: .*fixed-function.*\n$"),
-              "core only: no fixed-function GL"),
+              "core only: no fixed-function GL", refused(NO_FIXED_FUNCTION_TOOL)),
     _override("3.3"),
     _override("3.3COMPAT"),
     _override("4.2COMPAT"),
@@ -135,10 +150,6 @@ class Outcome:
     stderr: str = ""
     fps: float = None           # frames per second, where measured
     line: str = ""              # the check's verdict line
-    extra: dict = field(default_factory=dict)
-
-    def matches(self, kind):
-        return self.picture is not None and self.fraction <= MAX_FRACTION
 
 
 def golden(kind):
@@ -278,6 +289,38 @@ def run_capture(tool, stack, scratch):
         return Outcome("refused", exit_status=result.returncode, stderr=result.stderr)
     return Outcome("picture", picture=xharness.load_png(path), exit_status=0,
                    stderr=result.stderr)
+
+
+def run_check(tool, stack, scratch, display=None):
+    """logo-capture --check on the stack, offscreen or (with display) through a
+    window: outcome "picture" with its verdict line, or "refused"."""
+    args = ["--check", "--out", os.path.join(scratch, "check-diff.png")]
+    if display:
+        args.append("--window")
+    result = run_tool(tool, stack, scratch, args, display)
+    line = result.stdout.strip()
+    if line.startswith(("matches the reference: ", "differs: ")):
+        outcome = Outcome("picture", exit_status=result.returncode, stderr=result.stderr,
+                          line=line)
+        diff = os.path.join(scratch, "check-diff.png")
+        if os.path.exists(diff):
+            outcome.picture = xharness.load_png(diff)
+        return outcome
+    return Outcome("refused", exit_status=result.returncode, stderr=result.stderr, line=line)
+
+
+def judge_check(outcome, expect):
+    """As judge, for the check's verdict: the line and exit status it must give."""
+    if expect.outcome != "picture":
+        return judge(outcome, expect)
+    if outcome.outcome != "picture":
+        return f"expected a verdict, got exit {outcome.exit_status}: {outcome.stderr.strip()!r}"
+    samples = f", {expect.kind})"
+    if not outcome.line.startswith("matches the reference: ") or outcome.exit_status != 0:
+        return f"expected a match, got exit {outcome.exit_status}: {outcome.line!r}"
+    if not outcome.line.endswith(samples):
+        return f"the verdict names another kind of stack than {expect.kind}: {outcome.line!r}"
+    return None
 
 
 def judge(outcome, expect):

@@ -1,6 +1,7 @@
-"""The driver matrix: the program's window and logo-capture on one GL stack of
-this machine, each against the golden of the stack's kind or the refusal the
-stack must give (the table in stacks.py). Run by ctest (label drivers), one
+"""The driver matrix: the program's window, logo-capture's picture and its
+--check (offscreen and through a window) on one GL stack of this machine, each
+against the golden of the stack's kind or the refusal the stack must give (the
+table in stacks.py). Run by ctest (label drivers), one
 entry per stack:
     test_drivers.py --logo LOGO --tool LOGO_CAPTURE --out-dir DIR STACK
 """
@@ -47,6 +48,27 @@ class StackTest(unittest.TestCase):
             print(f"expected failure: {expect.message}", file=sys.stderr)
         if self.stack.window == stacks.refused(stacks.NO_FIXED_FUNCTION):
             self.assertEqual(outcome.exit_status, 1)
+
+    def test_check(self):
+        self.check_verdict(window=False)
+
+    def test_check_window(self):
+        self.check_verdict(window=True)
+
+    def check_verdict(self, window):
+        expect = self.stack.check_expect(window)
+        path_name = "check-window" if window else "check"
+        if window:
+            with xharness.XServer() as server:
+                outcome = stacks.run_check(ARGS.tool, self.stack, self.scratch, server.display)
+        else:
+            outcome = stacks.run_check(ARGS.tool, self.stack, self.scratch)
+        problem = stacks.judge_check(outcome, expect)
+        if problem:
+            self.keep(outcome, path_name + "-diff")
+            self.fail(f"{self.stack.name}, {path_name}: {problem}")
+        if expect.outcome == "refused":
+            self.assertEqual(outcome.exit_status, 1, "a check that cannot run exits with 1")
 
     def test_capture(self):
         outcome = stacks.run_capture(ARGS.tool, self.stack, self.scratch)
