@@ -59,8 +59,8 @@ TEST(ComparePictures, TheDifferencePictureShowsSmallDifferencesRedAndPixelsOffYe
 }
 
 TEST(CheckReport, StackNamesAreShortened) {
-    StackName name = stackName("llvmpipe (LLVM 15.0.6, 256 bits)",
-                               "4.5 (Compatibility Profile) Mesa 22.3.6", 4);
+    StackName name =
+        stackName("llvmpipe (LLVM 15.0.6, 256 bits)", "4.5 (Compatibility Profile) Mesa 22.3.6", 4);
     EXPECT_EQ(name.renderer, "llvmpipe");
     EXPECT_EQ(name.version, "4.5");
     name = stackName("zink (llvmpipe (LLVM 15.0.6, 256 bits))", "2.1 Mesa 22.3.6", 0);
@@ -75,8 +75,8 @@ TEST(CheckReport, GroupedNumbers) {
     const struct {
         long value;
         const char *text;
-    } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {67500, "67,500"},
-                 {1234567, "1,234,567"}, {-1277, "-1,277"}};
+    } cases[] = {{0, "0"},          {999, "999"},           {1000, "1,000"},
+                 {67500, "67,500"}, {1234567, "1,234,567"}, {-1277, "-1,277"}};
     for (const auto &c : cases) {
         EXPECT_EQ(groupedNumber(c.value), c.text);
     }

@@ -10,7 +10,10 @@ namespace {
 std::string percent(double fraction) {
     char text[32];
     double value = fraction * 100.0;
-    std::snprintf(text, sizeof text, value >= 10.0 ? "%.0f%%" : value >= 1.0 ? "%.1f%%" : "%.2g%%",
+    std::snprintf(text, sizeof text,
+                  value >= 10.0  ? "%.0f%%"
+                  : value >= 1.0 ? "%.1f%%"
+                                 : "%.2g%%",
                   value);
     return text;
 }
@@ -51,8 +54,8 @@ std::string checkVerdict(const PictureDifference &difference, const StackName &s
     std::string where = "(" + percent(checkMaxFraction) + " allowed; " + stack.renderer +
                         ", OpenGL " + stack.version + ", " + std::to_string(samples) +
                         (samples == 1 ? " sample)" : " samples)");
-    std::string counts = groupedNumber(difference.off) + " of " + groupedNumber(difference.pixels) +
-                         " pixels";
+    std::string counts =
+        groupedNumber(difference.off) + " of " + groupedNumber(difference.pixels) + " pixels";
     std::string levels = " off by more than " + std::to_string(checkChannelLevels) + " levels ";
     if (difference.matches) {
         return "matches the reference: " + counts + levels + where;

@@ -32,8 +32,8 @@ bool resolveIntoFramebuffer(int width, int height, std::string &error) {
         reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(glutGetProcAddress("glGenRenderbuffers"));
     auto bindRenderbuffer =
         reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(glutGetProcAddress("glBindRenderbuffer"));
-    auto renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(
-        glutGetProcAddress("glRenderbufferStorage"));
+    auto renderbufferStorage =
+        reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(glutGetProcAddress("glRenderbufferStorage"));
     auto framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(
         glutGetProcAddress("glFramebufferRenderbuffer"));
     auto blitFramebuffer =
@@ -58,8 +58,8 @@ bool resolveIntoFramebuffer(int width, int height, std::string &error) {
     bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     GLenum status = glGetError();
     if (status != GL_NO_ERROR) {
-        error = "resolving the window's samples failed (OpenGL error " + std::to_string(status) +
-                ")";
+        error =
+            "resolving the window's samples failed (OpenGL error " + std::to_string(status) + ")";
         return false;
     }
     return true;
@@ -104,8 +104,7 @@ bool openCheckWindow(int width, int height, std::string &error) {
     return true;
 }
 
-bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb,
-                       std::string &error) {
+bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, std::string &error) {
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     glReadBuffer(GL_BACK);
@@ -119,8 +118,8 @@ bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb,
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
     GLenum status = glGetError();
     if (status != GL_NO_ERROR) {
-        error = "reading the window's back buffer failed (OpenGL error " +
-                std::to_string(status) + ")";
+        error =
+            "reading the window's back buffer failed (OpenGL error " + std::to_string(status) + ")";
         return false;
     }
     rgb.resize(row * rows);

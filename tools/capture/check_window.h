@@ -12,8 +12,7 @@ bool openCheckWindow(int width, int height, std::string &error);
 
 // The frame just drawn, read from the window's back buffer before any swap:
 // width * height * 3 bytes, rows from the top.
-bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb,
-                       std::string &error);
+bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, std::string &error);
 
 // Swaps the buffers for real, so the window shows what was checked.
 void presentWindowPicture();

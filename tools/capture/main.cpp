@@ -196,14 +196,14 @@ int main(int argc, char **argv) {
     if (parsed == ParseResult::usageError) {
         return fail(2, error);
     }
-    if (options.mode == CaptureMode::check) {
-        return runStackCheck(options);
-    }
     if (options.mode == CaptureMode::sequence && !isDirectory(options.out)) {
         return fail(2,
                     "--out for --steps must name an existing directory, not '" + options.out + "'");
     }
     installCleanupHandlers();
+    if (options.mode == CaptureMode::check) {
+        return runStackCheck(options);
+    }
     if (!checkTargets(targetsOf(options), error)) {
         return fail(1, error);
     }

@@ -305,8 +305,8 @@ std::string refusal(int status, const char *word) {
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
     for (const char *name : {"step", "steps", "animate", "restarts", "size", "background"}) {
         if (seen[rowNamed(name)]) {
-            error = std::string("--check renders the assembled logo at 300x225 and takes no --") +
-                    name;
+            error =
+                std::string("--check renders the assembled logo at 300x225 and takes no --") + name;
             return false;
         }
     }

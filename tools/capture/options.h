@@ -1,6 +1,7 @@
 // The command line of logo-capture: what to render (one step, a range of steps
 // or the whole flight), after how many restarts, at which size, on which
-// background, and where to; or the check of the GL stack against the reference. Parsed strictly by parseOptions; used by main.
+// background, and where to; or the check of the GL stack against the
+// reference. Parsed strictly by parseOptions; used by main.
 #pragma once
 
 #include <string>
@@ -25,8 +26,9 @@ struct CaptureOptions {
     bool verbose = false;
     bool quiet = false;
     bool window = false;  // check: through a real window on $DISPLAY
-    std::string out;  // a .png file, "-" (standard output), a directory, or a .gif file;
-                      // check: the difference picture, empty for the default name
+    // A .png file, "-" (standard output), a directory, or a .gif file; for the
+    // check, the difference picture, empty for the default name.
+    std::string out;
 };
 
 // The most files one --steps run may write.

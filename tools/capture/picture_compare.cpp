@@ -27,6 +27,7 @@ PictureDifference comparePictures(const std::vector<unsigned char> &actual,
             (*diff)[at + 1] = static_cast<unsigned char>(off ? 255 : 0);
         }
     }
-    result.matches = static_cast<double>(result.off) <= checkMaxFraction * static_cast<double>(pixels);
+    result.matches =
+        static_cast<double>(result.off) <= checkMaxFraction * static_cast<double>(pixels);
     return result;
 }

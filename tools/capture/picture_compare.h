@@ -11,9 +11,9 @@ const int checkChannelLevels = 16;
 const double checkMaxFraction = 0.005;
 
 struct PictureDifference {
-    long pixels = 0;     // compared, width * height
-    long off = 0;        // off by more than checkChannelLevels
-    int largest = 0;     // the largest difference of any channel, 0 to 255
+    long pixels = 0;       // compared, width * height
+    long off = 0;          // off by more than checkChannelLevels
+    int largest = 0;       // the largest difference of any channel, 0 to 255
     bool matches = false;  // off is at most checkMaxFraction of pixels
 };
 

@@ -1,5 +1,5 @@
 // The check draws exactly what the tool's default picture is (the program's
-// start-up, 237 idle steps, one display) at the reference's size, reads the
+// start-up, the whole flight's idle steps, one display) at the reference's size, reads the
 // samples per pixel the stack granted to pick the reference of that kind, and
 // writes a difference picture only when the verdict is "differs".
 #include "stack_check.h"
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/animation.h"
 #include "check_report.h"
 #include "check_window.h"
 #include "egl_context.h"
@@ -57,7 +58,7 @@ int runStackCheck(const CaptureOptions &options) {
                                   "program's set-up failed with OpenGL error ") +
                       code + " (OpenGL " + glText(GL_VERSION) + ", " + glText(GL_RENDERER) + ")");
     }
-    stepFlight(237);
+    stepFlight(flightSteps);
     drawFrame();
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
