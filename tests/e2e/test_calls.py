@@ -55,6 +55,9 @@ class CallStreamTest(e2e_support.E2ETest):
         trace = os.path.join(e2e_support.OUT, "test_calls.trace")
         if os.path.exists(trace):
             os.remove(trace)
+        # The one long step of the suite, said before it starts.
+        print("calls: recording the GL calls of a flight and a restart with apitrace "
+              "(about 30 s)", flush=True)
         server = xharness.XServer().__enter__()
         program = None
         try:

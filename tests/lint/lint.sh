@@ -42,6 +42,7 @@ PY
 )
     [ ${#files[@]} -gt 0 ] || { echo "lint: no src/ or tools/ sources in $db" >&2; exit 1; }
     # One clang-tidy per file, in parallel: the slow step of the lint suite.
+    echo "lint: clang-tidy over ${#files[@]} files (about 40 s on 2 cores)"
     printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 1 "$tool" -p "$build" --quiet
     ;;
 cppcheck)

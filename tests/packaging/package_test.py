@@ -59,6 +59,8 @@ class PackageTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="logo-package-")
         out = os.path.join(cls.tmp, "out")
+        print("packaging: building the package with cpack, then dpkg-deb, man and lintian "
+              "checks (about 20 s)", flush=True)
         run(CPACK, "-G", "DEB", "--config", os.path.join(BUILD_DIR, "CPackConfig.cmake"),
             "-B", out, cwd=BUILD_DIR)
         debs = glob.glob(os.path.join(out, "*.deb"))
