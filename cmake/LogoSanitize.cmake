@@ -1,7 +1,7 @@
 # LOGO_SANITIZE: builds every target of the project with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Included by the root CMakeLists.txt before any
-# target exists, so directory-wide options reach all of them; used by
-# scripts/test-sanitize.sh.
+# UndefinedBehaviorSanitizer, as compile and link options that logo_warnings
+# hands to every target linking it (all of ours do). Included by the root
+# CMakeLists.txt right after logo_warnings is made; used by scripts/test-sanitize.sh.
 option(LOGO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 if(LOGO_SANITIZE)
@@ -12,6 +12,6 @@ if(LOGO_SANITIZE)
   # going on, so a test fails on it.
   set(logo_sanitize_flags
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_compile_options(${logo_sanitize_flags})
-  add_link_options(${logo_sanitize_flags})
+  target_compile_options(logo_warnings INTERFACE ${logo_sanitize_flags})
+  target_link_options(logo_warnings INTERFACE ${logo_sanitize_flags})
 endif()
