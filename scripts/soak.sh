@@ -33,7 +33,13 @@ for name in "${names[@]}"; do
 tests = json.load(sys.stdin)["tests"]
 sys.stdout.write("".join(part + "\0" for part in (tests[0]["command"] if tests else [])))')
     [ ${#command[@]} -gt 0 ] || { echo "soak: no test reliability.$name in $build" >&2; exit 2; }
-    echo "== $name (long)"
+    # Expected durations on 2 cores, from the figures in docs/reliability.md.
+    case "$name" in
+        soak) expected="at most 10 min" ;;
+        memcheck) expected="about 3 min" ;;
+        *) expected="about 1 min" ;;
+    esac
+    echo "== $name (long; expected: $expected)"
     start=$(date +%s)
     if "${command[@]}" --long "${extra[@]}"; then result=passed; else result=FAILED; status=1; fi
     echo "== $name: $result in $(( $(date +%s) - start )) s"
