@@ -260,8 +260,6 @@ struct StrokeCase {
     StrokePair known[2];
 };
 
-double sine(int k) { return double{ringSin[k]}; }
-double cosine(int k) { return double{ringCos[k]}; }
 float single(double value) { return static_cast<float>(value); }
 
 const StrokeCase strokes[] = {
@@ -490,50 +488,67 @@ struct CapCase {
     void (*drawer)();
     double normal[3];
     double centre[3];
-    int rim[9];  // the samples of the rim, in order
-    float planeX;
-    bool scaledSum;  // y = (s + 1) x 0.9 for the L, 4 + 0.9 x s for the G
+    // The rim as it reaches OpenGL: samples 0 to 7 and 0 again for the G, 7
+    // down to 0 and 7 again for the L, so that both caps face out of the letter.
+    float rim[samplesPerRing + 1][3];
 };
 
 class CapTest : public DrawerTest, public testing::WithParamInterface<CapCase> {};
 
-// The fan: one normal, the centre, eight rim samples and the first rim sample again.
+// The fan: one normal, the centre, the rim samples and the first rim sample again.
 TEST_P(CapTest, FanOrder) {
     const CapCase &cap = GetParam();
     std::vector<Primitive> blocks = emitted(cap.drawer);
     const Primitive &fanBlock = blocks.back();
     ASSERT_EQ(fanBlock.mode, static_cast<unsigned int>(GL_TRIANGLE_FAN));
-    ASSERT_EQ(fanBlock.vertices.size(), 10u);
+    ASSERT_EQ(fanBlock.vertices.size(), std::size_t{samplesPerRing + 2});
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_EQ(fanBlock.vertices[0].position[axis], double{single(cap.centre[axis])});
         EXPECT_EQ(fanBlock.vertices[0].normal[axis], cap.normal[axis]);
     }
-    for (int i = 0; i < 9; ++i) {
-        int k = cap.rim[i];
+    for (int i = 0; i <= samplesPerRing; ++i) {
         const EmittedVertex &got = fanBlock.vertices[static_cast<std::size_t>(i + 1)];
-        float y = single(cap.scaledSum ? (sine(k) + 1.0) * 0.9 : 4.0 + 0.9 * sine(k));
-        float z = single(0.9 * cosine(k));
-        EXPECT_EQ(got.position[0], double{cap.planeX}) << "rim " << i;
-        EXPECT_EQ(got.position[1], double{y}) << "rim " << i;
-        EXPECT_EQ(got.position[2], double{z}) << "rim " << i;
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(got.position[axis], double{cap.rim[i][axis]})
+                << "rim " << i << " axis " << axis;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawers, CapTest,
-                         testing::Values(CapCase{"G",
-                                                 drawLetterG,
-                                                 {-1.0, 0.0, 0.0},
-                                                 {0.0, 4.0, 0.0},
-                                                 {0, 1, 2, 3, 4, 5, 6, 7, 0},
-                                                 0.0f,
-                                                 false},
-                                         CapCase{"L",
-                                                 drawLetterL,
-                                                 {1.0, 0.0, 0.0},
-                                                 {5.6f, 0.9f, 0.0},
-                                                 {7, 6, 5, 4, 3, 2, 1, 0, 7},
-                                                 5.6f,
-                                                 true}),
+const CapCase caps[] = {
+    {"G",
+     drawLetterG,
+     {-1.0, 0.0, 0.0},
+     {0.0, 4.0, 0.0},
+     {
+         {0.0f, 4.0f, 0.899999976f},
+         {0.0f, 4.63639593f, 0.63639611f},
+         {0.0f, 4.9000001f, -3.93402502e-08f},
+         {0.0f, 4.63639593f, -0.63639617f},
+         {0.0f, 4.0f, -0.899999976f},
+         {0.0f, 3.36360383f, -0.63639605f},
+         {0.0f, 3.0999999f, 1.18020758e-07f},
+         {0.0f, 3.36360407f, 0.63639617f},
+         {0.0f, 4.0f, 0.899999976f},
+     }},
+    {"L",
+     drawLetterL,
+     {1.0, 0.0, 0.0},
+     {5.6f, 0.9f, 0.0},
+     {
+         {5.5999999f, 0.263604015f, 0.63639617f},
+         {5.5999999f, 0.0f, 1.18020758e-07f},
+         {5.5999999f, 0.263603866f, -0.63639605f},
+         {5.5999999f, 0.899999917f, -0.899999976f},
+         {5.5999999f, 1.53639603f, -0.63639617f},
+         {5.5999999f, 1.79999995f, -3.93402502e-08f},
+         {5.5999999f, 1.53639615f, 0.63639611f},
+         {5.5999999f, 0.899999976f, 0.899999976f},
+         {5.5999999f, 0.263604015f, 0.63639617f},
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drawers, CapTest, testing::ValuesIn(caps),
                          [](const testing::TestParamInfo<CapCase> &param) {
                              return std::string(param.param.name);
                          });
