@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,27 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.mesh) + "_ring" + std::to_string(param.param.ring) +
                "_sample" + std::to_string(param.param.sample);
     });
+
+// FNV-1a over a mesh's bytes, vertices then normals.
+std::uint64_t digest(const void *data, std::size_t size) {
+    std::uint64_t hash = 14695981039346656037u;
+    const unsigned char *bytes = static_cast<const unsigned char *>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211u;
+    }
+    return hash;
+}
+
+// Every bit of every mesh: the rows above say where a slip lies, this catches
+// one in any other float. A deliberate change of the geometry changes the GL
+// stream, the goldens and these numbers together.
+TEST_F(MeshTest, EveryBitOfEveryMesh) {
+    EXPECT_EQ(digest(&oMesh, sizeof oMesh), 0xaa86418edfb16b02u) << "oMesh";
+    EXPECT_EQ(digest(&bowlMesh, sizeof bowlMesh), 0xf12d4cd1a073a1bcu) << "bowlMesh";
+    EXPECT_EQ(digest(&swooshMesh, sizeof swooshMesh), 0x03b9af6d7bb275f4u) << "swooshMesh";
+    EXPECT_EQ(digest(&gMesh, sizeof gMesh), 0xb40c9f727928be8du) << "gMesh";
+}
 
 // The swoosh's -20.9 and -15.1 are printed short but lie within two units of the
 // float's last place; 9.3 there is the float just below 9.3.
