@@ -66,7 +66,29 @@ class WindowMatchTest(unittest.TestCase):
                     picture = render("--size", f"{width}x{height}")
                     # Same Mesa, same samples: a few levels on a few pixels at most.
                     assert_matches(picture, shot, f"window-{width}x{height}",
-                                        channel_threshold=3, max_fraction=0.001)
+                                   channel_threshold=3, max_fraction=0.001)
+
+    def test_other_gl_stacks_match_their_window(self):
+        # (environment of both, what --verbose must say): softpipe grants one
+        # sample, and GL 3.3 has no framebuffer flip, so the target faces its
+        # samples the window's way by other means.
+        stacks = [({"GALLIUM_DRIVER": "softpipe"}, "a single sample"),
+                  ({"MESA_GL_VERSION_OVERRIDE": "3.3COMPAT"}, None)]
+        for extra, note in stacks:
+            with self.subTest(stack=extra), xharness.XServer() as server, \
+                    xharness.Program(server, LOGO, env=server.env(**extra)) as program:
+                shot = program.wait_still()
+                with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
+                    path = os.path.join(scratch, "picture.png")
+                    result = run_tool("--verbose", "--out", path, env=dict(os.environ, **extra))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    picture = xharness.load_png(path)
+                if note is None:
+                    self.assertEqual(result.stderr, "")
+                else:
+                    self.assertIn(note, result.stderr)
+                name = "window-" + "-".join(f"{k}={v}" for k, v in extra.items())
+                assert_matches(picture, shot, name, channel_threshold=16, max_fraction=0.005)
 
 
 # (tool arguments, golden file) for the frames of the flight.
@@ -192,7 +214,6 @@ ERROR_CASES = [
     (["--size", "300x0", "--out", "{dir}/a.png"], 2, "--size"),
     (["--size", "300", "--out", "{dir}/a.png"], 2, "--size"),
     (["--size", "300x225x1", "--out", "{dir}/a.png"], 2, "--size"),
-    (["--size", "100000x100000", "--out", "{dir}/a.png"], 2, "beyond"),
     (["--step", "1", "--steps", "0:2", "--out", "{dir}/seq"], 2, "exclude"),
     (["--animate", "--step", "3", "--out", "{dir}/a.gif"], 2, "exclude"),
     (["--steps", "5:2", "--out", "{dir}/seq"], 2, "--steps"),
@@ -246,10 +267,34 @@ class ErrorCasesTest(unittest.TestCase):
             with self.subTest(args=" ".join(args)):
                 self.assert_refused(args, status, words)
 
-    def test_no_egl_vendor(self):
-        # GLVND loads no vendor library at all: no EGL, no surfaceless platform.
-        env = dict(os.environ, __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent/egl-vendor.json")
-        self.assert_refused(["--out", "{dir}/a.png"], 1, "EGL", env=env)
+    def test_gl_stacks_that_cannot_render(self):
+        # (environment, words of the real cause)
+        cases = [
+            # GLVND loads no vendor library at all.
+            ({"__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl-vendor.json"},
+             "EGL found no vendor library"),
+            # A core context: the scene's fixed-function calls are refused.
+            ({"MESA_GL_VERSION_OVERRIDE": "3.1FC"}, "fixed-function set-up (GL_INVALID_OPERATION)"),
+        ]
+        for extra, words in cases:
+            with self.subTest(stack=extra):
+                self.assert_refused(["--out", "{dir}/a.png"], 1, words,
+                                    env=dict(os.environ, **extra))
+
+    def test_sizes_beyond_the_stack(self):
+        # (size, words): a usage error naming a size of that shape that works.
+        cases = [("16385x1", "works here is 16384x1,"), ("100000x10", "works here is 16384x1,")]
+        with open("/proc/meminfo") as meminfo:
+            available = dict(line.split(":", 1) for line in meminfo)["MemAvailable"]
+        # The largest square llvmpipe holds is found by making it: 4.5 GB.
+        if int(available.split()[0]) > 8 << 20:
+            cases.append(("16384x16384", "works here is "))
+        for size, words in cases:
+            with self.subTest(size=size):
+                self.assert_refused(["--size", size, "--out", "{dir}/a.png"], 2, words)
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            result = run_tool("--size", "16384x1", "--out", os.path.join(directory, "a.png"))
+            self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_help_and_version(self):
         for args, words in ((["--help"], "usage: logo-capture"), (["-h"], "usage: logo-capture"),

@@ -6,6 +6,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstdlib>
+
 #include "extension_list.h"
 
 bool openSurfacelessContext(std::string &error) {
@@ -14,6 +16,19 @@ bool openSurfacelessContext(std::string &error) {
     const char *clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (clientExtensions == nullptr) {
         error = "no EGL implementation is available";
+        return false;
+    }
+    // GLVND's dispatcher lists no client extension at all when it loaded no
+    // vendor library, which is another fault than a vendor without the platform.
+    if (*clientExtensions == '\0') {
+        const char *files = std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+        const char *directories = std::getenv("__EGL_VENDOR_LIBRARY_DIRS");
+        error = "EGL found no vendor library (such as Mesa's libEGL_mesa) to load";
+        if (files != nullptr || directories != nullptr) {
+            error += std::string(" from ") +
+                     (files != nullptr ? "__EGL_VENDOR_LIBRARY_FILENAMES=" + std::string(files)
+                                       : "__EGL_VENDOR_LIBRARY_DIRS=" + std::string(directories));
+        }
         return false;
     }
     if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless") ||

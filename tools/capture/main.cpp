@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "egl_context.h"
 #include "frame_stepper.h"
 #include "gif_writer.h"
+#include "gl_errors.h"
 #include "messages.h"
 #include "offscreen_target.h"
 #include "opengl.h"
@@ -35,6 +37,22 @@ const int finalDelay = 150;
 int fail(int status, const std::string &message) {
     reportLine(message);
     return status;
+}
+
+// The notes of --verbose: where the offscreen target differs from the window.
+void noteWhatTheStackGrants() {
+    int samples = offscreenSamples();
+    if (samples != 4) {
+        reportLine(
+            "the OpenGL stack grants " +
+            (samples == 0 ? std::string("a single sample") : std::to_string(samples) + " samples") +
+            " a pixel (GL_MAX_SAMPLES), not the window's 4; the pictures are drawn so, as "
+            "its window would be");
+    }
+    if (offscreenOrientation() == nullptr) {
+        reportLine("the OpenGL stack has neither GL_MESA_framebuffer_flip_y nor "
+                   "GL_ARB_clip_control, so edges may lie a sample apart from the window's");
+    }
 }
 
 // --help and --version: text on standard output, which may be full or closed.
@@ -181,6 +199,47 @@ bool captureAnimation(const CaptureOptions &options, std::string &error) {
     return finishGifAnimation(animation, error);
 }
 
+// Everything after the command line: checks, the context, the scene and the
+// pictures. Returns the exit status.
+int runCapture(const CaptureOptions &options) {
+    std::string error;
+    if (options.mode == CaptureMode::sequence && !isDirectory(options.out)) {
+        return fail(2,
+                    "--out for --steps must name an existing directory, not '" + options.out + "'");
+    }
+    if (!checkTargets(targetsOf(options), error) || !openSurfacelessContext(error)) {
+        return fail(1, error);
+    }
+    bool sizeRefused = false;
+    if (!openOffscreenTarget(options.width, options.height, sizeRefused, error)) {
+        return fail(sizeRefused ? 2 : 1, error);
+    }
+    if (options.verbose) {
+        noteWhatTheStackGrants();
+    }
+    clearGlErrors();
+    startScene(options.width, options.height);
+    applyBackground(options);
+    pressSpace(options.restarts);
+    if (const char *failure = takeGlError()) {
+        return fail(1,
+                    std::string("the OpenGL context refuses the scene's fixed-function set-up (") +
+                        failure + "); it is OpenGL " +
+                        reinterpret_cast<const char *>(glGetString(GL_VERSION)));
+    }
+    bool ok = false;
+    switch (options.mode) {
+        case CaptureMode::single:
+            stepFlight(options.step);
+            ok = capture(options.out, options, error);
+            break;
+        case CaptureMode::sequence: ok = captureSequence(options, error); break;
+        case CaptureMode::animation: ok = captureAnimation(options, error); break;
+        case CaptureMode::check: break;
+    }
+    return ok ? 0 : fail(1, error);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -196,36 +255,16 @@ int main(int argc, char **argv) {
     if (parsed == ParseResult::usageError) {
         return fail(2, error);
     }
-    if (options.mode == CaptureMode::sequence && !isDirectory(options.out)) {
-        return fail(2,
-                    "--out for --steps must name an existing directory, not '" + options.out + "'");
-    }
     installCleanupHandlers();
     if (options.mode == CaptureMode::check) {
         return runStackCheck(options);
     }
-    if (!checkTargets(targetsOf(options), error)) {
-        return fail(1, error);
+    try {
+        return runCapture(options);
+    } catch (const std::bad_alloc &) {
+        // The pictures' buffers are as large as the size asked for.
+        removeTemporaries();
+        return fail(1, "not enough memory for pictures of " + std::to_string(options.width) + "x" +
+                           std::to_string(options.height));
     }
-    if (!openSurfacelessContext(error)) {
-        return fail(1, error);
-    }
-    bool sizeRefused = false;
-    if (!openOffscreenTarget(options.width, options.height, sizeRefused, error)) {
-        return fail(sizeRefused ? 2 : 1, error);
-    }
-    startScene(options.width, options.height);
-    applyBackground(options);
-    pressSpace(options.restarts);
-    bool ok = false;
-    switch (options.mode) {
-        case CaptureMode::single:
-            stepFlight(options.step);
-            ok = capture(options.out, options, error);
-            break;
-        case CaptureMode::sequence: ok = captureSequence(options, error); break;
-        case CaptureMode::animation: ok = captureAnimation(options, error); break;
-        case CaptureMode::check: break;
-    }
-    return ok ? 0 : fail(1, error);
 }

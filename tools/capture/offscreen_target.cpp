@@ -12,9 +12,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdio>
 #include <cstring>
 
-#include "extension_list.h"
+#include "gl_errors.h"
 
 namespace {
 
@@ -27,13 +28,24 @@ PFNGLGETRENDERBUFFERPARAMETERIVPROC getRenderbufferParameteriv = nullptr;
 PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
 PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
 PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+PFNGLGETSTRINGIPROC getStringi = nullptr;
 // Optional: GL 4.3's entry point, which takes the flip parameter on desktop GL.
 PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
+// Optional: GL 4.5's or GL_ARB_clip_control's, the other way to face the window.
+PFNGLCLIPCONTROLPROC clipControl = nullptr;
+
+// The samples of the window's visual.
+const int windowSamples = 4;
 
 GLuint drawFramebuffer = 0;
 GLuint resolveFramebuffer = 0;
+// The resolve's colour, then the draw framebuffer's colour and depth.
+GLuint targetRenderbuffers[3] = {0, 0, 0};
 int targetWidth = 0;
 int targetHeight = 0;
+int targetSamples = 0;
 
 template <typename Function>
 bool lookUp(Function &function, const char *name) {
@@ -50,56 +62,179 @@ bool lookUpAll() {
            lookUp(getRenderbufferParameteriv, "glGetRenderbufferParameteriv") &&
            lookUp(framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
            lookUp(checkFramebufferStatus, "glCheckFramebufferStatus") &&
-           lookUp(blitFramebuffer, "glBlitFramebuffer");
+           lookUp(blitFramebuffer, "glBlitFramebuffer") &&
+           lookUp(deleteRenderbuffers, "glDeleteRenderbuffers") &&
+           lookUp(deleteFramebuffers, "glDeleteFramebuffers");
 }
 
-// One framebuffer with a colour and, when depth is set, a depth renderbuffer
-// of the given sample count.
-bool makeFramebuffer(GLuint &framebuffer, GLsizei samples, bool depth, std::string &error) {
-    genFramebuffers(1, &framebuffer);
-    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (framebufferParameteri != nullptr) {
-        framebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
-        // Refused: both objects stay in the plain orientation, so a resolve
-        // never turns the picture over.
-        if (glGetError() != GL_NO_ERROR) {
-            framebufferParameteri = nullptr;
+std::string hexText(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x", value);
+    return text;
+}
+
+// Whether the context lists extension name; glGetStringi works in every
+// profile, where a core context refuses glGetString(GL_EXTENSIONS).
+bool hasGlExtension(const char *name) {
+    if (getStringi == nullptr) {
+        return false;
+    }
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const GLubyte *extension = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+        if (extension != nullptr &&
+            std::strcmp(reinterpret_cast<const char *>(extension), name) == 0) {
+            return true;
         }
     }
-    GLuint colour = 0;
-    genRenderbuffers(1, &colour);
-    bindRenderbuffer(GL_RENDERBUFFER, colour);
-    renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, targetWidth, targetHeight);
-    if (glGetError() != GL_NO_ERROR) {
-        error = "not enough memory for a " + std::to_string(targetWidth) + "x" +
-                std::to_string(targetHeight) + " framebuffer";
+    return false;
+}
+
+// Where the stack can, the target samples edges as the window does. Mesa's
+// flip stores the objects top row first, as a window is stored; without it an
+// upper-left clip origin draws the picture upside down into the plain object,
+// which turns the sample pattern the same way, and the rows come back top
+// first. Neither: the plain object, whose edges lie a sample apart.
+void chooseOrientation() {
+    framebufferParameteri = nullptr;
+    clipControl = nullptr;
+    if (hasGlExtension("GL_MESA_framebuffer_flip_y")) {
+        lookUp(framebufferParameteri, "glFramebufferParameteri");
+    } else if (hasGlExtension("GL_ARB_clip_control")) {
+        lookUp(clipControl, "glClipControl");
+    }
+}
+
+void setClipOrigin() {
+    if (clipControl == nullptr) {
+        return;
+    }
+    clearGlErrors();
+    clipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    if (takeGlError() != nullptr) {
+        clipControl = nullptr;
+    }
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// What a failed allocation looks like: an error, or (Mesa's answer) a buffer
+// granted fewer samples than asked for.
+bool storeRenderbuffer(GLuint renderbuffer, GLsizei samples, GLenum format, int width, int height) {
+    bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    clearGlErrors();
+    renderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+    if (takeGlError() != nullptr) {
         return false;
     }
     GLint granted = -1;
     getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
-    if (granted != samples) {
-        // Mesa also answers a failed allocation this way.
-        error = "cannot get a " + std::to_string(samples) + "-sample " +
-                std::to_string(targetWidth) + "x" + std::to_string(targetHeight) +
-                " colour buffer (got " + std::to_string(granted) + " samples)";
+    return granted == samples;
+}
+
+// One framebuffer of the target's size with a colour and, when depth is set,
+// a depth renderbuffer of the given sample count. False with holdsSize clear
+// when the stack cannot hold that size, and with error set for other causes.
+bool makeFramebuffer(GLuint &framebuffer, GLuint *buffers, GLsizei samples, bool depth,
+                     bool &holdsSize, std::string &error) {
+    holdsSize = true;
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (framebufferParameteri != nullptr) {
+        clearGlErrors();
+        framebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+        // Refused: both objects stay in the plain orientation, so a resolve
+        // never turns the picture over.
+        if (takeGlError() != nullptr) {
+            framebufferParameteri = nullptr;
+        }
+    }
+    genRenderbuffers(depth ? 2 : 1, buffers);
+    if (!storeRenderbuffer(buffers[0], samples, GL_RGBA8, targetWidth, targetHeight) ||
+        (depth && !storeRenderbuffer(buffers[1], samples, GL_DEPTH_COMPONENT24, targetWidth,
+                                     targetHeight))) {
+        holdsSize = false;
         return false;
     }
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    clearGlErrors();
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
     if (depth) {
-        GLuint depthBuffer = 0;
-        genRenderbuffers(1, &depthBuffer);
-        bindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, targetWidth,
-                                       targetHeight);
-        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
     }
-    if (glGetError() != GL_NO_ERROR ||
-        checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        error = "cannot set up a " + std::to_string(targetWidth) + "x" +
-                std::to_string(targetHeight) + " framebuffer";
+    const char *failure = takeGlError();
+    GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER);
+    // Mesa grants the samples of a buffer it could not allocate when the
+    // process runs out of address space; the attachment then is incomplete.
+    if (failure == nullptr && status == GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) {
+        holdsSize = false;
+        return false;
+    }
+    if (failure != nullptr || status != GL_FRAMEBUFFER_COMPLETE) {
+        error = "cannot set up a " + sizeText(targetWidth, targetHeight) + " framebuffer (" +
+                (failure != nullptr ? std::string(failure)
+                                    : "status 0x" + hexText(static_cast<unsigned>(status))) +
+                ")";
         return false;
     }
     return true;
+}
+
+// The resolve and the draw framebuffers of width by height.
+bool buildTarget(int width, int height, bool &holdsSize, std::string &error) {
+    targetWidth = width;
+    targetHeight = height;
+    // The large multisampled buffers first: a size that fails, fails at once.
+    return makeFramebuffer(drawFramebuffer, &targetRenderbuffers[1], targetSamples, true, holdsSize,
+                           error) &&
+           makeFramebuffer(resolveFramebuffer, &targetRenderbuffers[0], 0, false, holdsSize, error);
+}
+
+// Frees what buildTarget made, whole or in part.
+void releaseTarget() {
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint framebuffers[2] = {resolveFramebuffer, drawFramebuffer};
+    deleteFramebuffers(2, framebuffers);
+    deleteRenderbuffers(3, targetRenderbuffers);
+    resolveFramebuffer = drawFramebuffer = 0;
+    targetRenderbuffers[0] = targetRenderbuffers[1] = targetRenderbuffers[2] = 0;
+    clearGlErrors();
+}
+
+// Whether the whole target of width by height fits on this stack: made and
+// removed again.
+bool fits(int width, int height) {
+    bool holdsSize = true;
+    std::string error;
+    bool held = buildTarget(width, height, holdsSize, error);
+    releaseTarget();
+    return held;
+}
+
+// The refusal of a size the stack cannot hold, naming a size of the same
+// shape that it does hold. Sizes are tried from the limits down in steps of
+// under 1%: a refusal costs next to nothing, a target that fits is made and
+// filled, so only one of those is made.
+std::string sizeRefusal(int width, int height, GLint maxWidth, GLint maxHeight) {
+    double scale = 1.0;
+    scale = width > maxWidth ? static_cast<double>(maxWidth) / width : scale;
+    scale = height * scale > maxHeight ? static_cast<double>(maxHeight) / height : scale;
+    std::string message = "size " + sizeText(width, height) +
+                          " is more than this OpenGL stack can hold (at most " +
+                          sizeText(maxWidth, maxHeight) + " a side)";
+    for (; width * scale >= 1.0 || height * scale >= 1.0; scale *= 127.0 / 128.0) {
+        int w = static_cast<int>(width * scale);
+        int h = static_cast<int>(height * scale);
+        w = w < 1 ? 1 : w;
+        h = h < 1 ? 1 : h;
+        if ((w < width || h < height) && fits(w, h)) {
+            return message + "; the largest of that shape that works here is " + sizeText(w, h) +
+                   ", to within 1%";
+        }
+    }
+    return message;
 }
 
 }  // namespace
@@ -110,35 +245,54 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
         error = "the OpenGL context has no framebuffer objects";
         return false;
     }
+    lookUp(getStringi, "glGetStringi");
     GLint maxRenderbuffer = 0;
     GLint maxViewport[2] = {0, 0};
+    GLint maxSamples = 0;
+    clearGlErrors();
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (const char *failure = takeGlError()) {
+        error = std::string("cannot query the OpenGL context's limits (") + failure + ")";
+        return false;
+    }
     GLint maxWidth = maxRenderbuffer < maxViewport[0] ? maxRenderbuffer : maxViewport[0];
     GLint maxHeight = maxRenderbuffer < maxViewport[1] ? maxRenderbuffer : maxViewport[1];
-    if (width > maxWidth || height > maxHeight) {
+    // The window's visual asks for 4 samples; a stack that grants fewer gives
+    // the window fewer too, and a single sample means no multisampling.
+    targetSamples = maxSamples < windowSamples ? maxSamples : windowSamples;
+    targetSamples = targetSamples < 2 ? 0 : targetSamples;
+    chooseOrientation();
+    bool holdsSize = width <= maxWidth && height <= maxHeight;
+    if (holdsSize && buildTarget(width, height, holdsSize, error)) {
+        bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+        setClipOrigin();
+        return true;
+    }
+    releaseTarget();
+    if (!holdsSize) {
         sizeRefused = true;
-        error = "size " + std::to_string(width) + "x" + std::to_string(height) +
-                " is beyond what the OpenGL context allows (" + std::to_string(maxWidth) + "x" +
-                std::to_string(maxHeight) + ")";
-        return false;
+        error = sizeRefusal(width, height, maxWidth, maxHeight);
     }
-    targetWidth = width;
-    targetHeight = height;
-    if (hasExtension(reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS)),
-                     "GL_MESA_framebuffer_flip_y")) {
-        lookUp(framebufferParameteri, "glFramebufferParameteri");
-    }
-    // The window's visual is 4-sample; the picture is resolved like its front buffer.
-    if (!makeFramebuffer(resolveFramebuffer, 0, false, error) ||
-        !makeFramebuffer(drawFramebuffer, 4, true, error)) {
-        return false;
-    }
-    bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
-    return true;
+    return false;
+}
+
+int offscreenSamples() { return targetSamples; }
+
+const char *offscreenOrientation() {
+    return framebufferParameteri != nullptr ? "GL_MESA_framebuffer_flip_y"
+           : clipControl != nullptr         ? "GL_ARB_clip_control"
+                                            : nullptr;
 }
 
 bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error) {
+    // Errors pending now were raised by the frame's drawing.
+    if (const char *failure = takeGlError()) {
+        error =
+            std::string("the OpenGL context refused a call that draws the scene (") + failure + ")";
+        return false;
+    }
     bindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
     bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
     blitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight,
@@ -151,14 +305,16 @@ bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std:
     glReadPixels(0, 0, targetWidth, targetHeight, channels == 4 ? GL_RGBA : GL_RGB,
                  GL_UNSIGNED_BYTE, bottomUp.data());
     bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
-    if (glGetError() != GL_NO_ERROR) {
-        error = "reading the picture back failed";
+    if (const char *failure = takeGlError()) {
+        error = std::string("reading the picture back failed (") + failure + ")";
         return false;
     }
-    // GL's rows start at the bottom; image files start at the top.
+    // GL's rows start at the bottom and image files at the top, but a picture
+    // drawn with the upper-left clip origin is upside down already.
     pixels.resize(row * rows);
     for (std::size_t y = 0; y < rows; ++y) {
-        std::memcpy(&pixels[y * row], &bottomUp[(rows - 1 - y) * row], row);
+        std::size_t from = clipControl != nullptr ? y : rows - 1 - y;
+        std::memcpy(&pixels[y * row], &bottomUp[from * row], row);
     }
     return true;
 }

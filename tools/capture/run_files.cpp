@@ -38,18 +38,23 @@ const int interruptingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<bool> renaming{false};
 volatile std::sig_atomic_t heldSignal = 0;
 
+// Only unlinkat and atomic loads: safe in a signal handler.
+void unlinkListed() {
+    int directory = directoryDescriptor.load();
+    int used = slotsUsed.load();
+    for (int i = 0; directory >= 0 && i < used && i < slotCount; ++i) {
+        if (slotStates[i].exchange(emptySlot) == filledSlot) {
+            unlinkat(directory, slotNames[i], 0);
+        }
+    }
+}
+
 void removeRunFiles(int signalNumber) {
     if (renaming.load()) {
         heldSignal = signalNumber;
         return;
     }
-    int directory = directoryDescriptor.load();
-    int used = slotsUsed.load();
-    for (int i = 0; directory >= 0 && i < used && i < slotCount; ++i) {
-        if (slotStates[i].load() == filledSlot) {
-            unlinkat(directory, slotNames[i], 0);
-        }
-    }
+    unlinkListed();
     clearProgressLine();
     // The default action ends the process by this signal, so the caller sees
     // an interrupted run and not a failed one.
@@ -125,6 +130,8 @@ int createTemporary(char (&name)[temporaryNameSize], int &descriptor) {
     }
     return -1;
 }
+
+void removeTemporaries() { unlinkListed(); }
 
 void forgetTemporary(int slot) {
     if (slot >= 0 && slot < slotCount) {

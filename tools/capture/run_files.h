@@ -28,6 +28,9 @@ int runDirectory();
 // and returns its listing slot, or -1 with errno set.
 int createTemporary(char (&name)[temporaryNameSize], int &descriptor);
 
+// Removes every listed file, for a run that ends early by an exception.
+void removeTemporaries();
+
 // The file of slot is gone or in place under its final name: take it off the
 // list.
 void forgetTemporary(int slot);
