@@ -7,6 +7,9 @@
 #define GL_SILENCE_DEPRECATION
 #endif
 #include <GLUT/glut.h>
+#elif defined(__EMSCRIPTEN__)
+// The browser build: emscripten's GL emulation with the calls it gets wrong replaced.
+#include "gl_fixes.h"
 #else
 #include <GL/glut.h>
 #endif

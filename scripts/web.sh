@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the program for the browser into build-web/ (or $LOGO_WEB_BUILD_DIR):
+# index.html, logo.js and logo.wasm, installing what is missing first.
+#   scripts/web.sh            build
+#   scripts/web.sh --serve    build, then serve the page on 127.0.0.1, port 8000
+#                             (or $LOGO_WEB_PORT; 0 lets the system pick), until Ctrl-C
+#   scripts/web.sh --figures  build, then measure the page in headless chromium
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${LOGO_WEB_BUILD_DIR:-$root/build-web}"
+port="${LOGO_WEB_PORT:-8000}"
+mode="${1:-build}"
+case "$mode" in
+    build|--serve|--figures) ;;
+    *) echo "web.sh: unknown argument '$mode' (none, --serve or --figures)" >&2; exit 2 ;;
+esac
+case "$port" in
+    ''|*[!0-9]*) echo "web.sh: LOGO_WEB_PORT must be a port number, not '$port'" >&2; exit 2 ;;
+esac
+
+"$root/scripts/deps.sh" web
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${CI:-}" ]; then
+    fresh=1
+    [ -e "$build" ] && fresh=0
+    # A configure that fails leaves no half-made build folder behind.
+    if ! emcmake cmake -S "$root/web" -B "$build" -G Ninja -DLOGO_WARNINGS_AS_ERRORS=$werror \
+            >/dev/null; then
+        [ "$fresh" = 1 ] && rm -rf "$build"
+        echo "web.sh: configuring web/ with emscripten failed" >&2
+        exit 1
+    fi
+fi
+cmake --build "$build"
+
+case "$mode" in
+--serve)
+    exec /usr/bin/python3 - "$build" "$port" <<'PY'
+import functools, http.server, sys
+directory, port = sys.argv[1], int(sys.argv[2])
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=directory)
+try:
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+except OSError as error:
+    sys.exit(f"web.sh: cannot serve on 127.0.0.1:{port}: {error.strerror}")
+print(f"Open http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops the server)", flush=True)
+try:
+    server.serve_forever()
+except KeyboardInterrupt:
+    pass
+PY
+    ;;
+--figures)
+    PYTHONPATH="$root/support/harness" PYTHONDONTWRITEBYTECODE=1 \
+        exec /usr/bin/python3 "$root/tests/web/figures.py" --page "$build"
+    ;;
+esac

@@ -1,0 +1,69 @@
+"""The logo's page as the web tests and the figures script see it: opened with
+its canvas at a chosen size, its frame and step counts, the canvas's pixels,
+and the console lines that show a fault. Builds on headless.py.
+"""
+
+import numpy as np
+
+# Console lines that show a fault, whatever their level.
+FAULT_WORDS = ("error", "uncaught", "aborted", "missing function")
+
+
+def open_page(browser, server, query="", width=300, height=225, timeout=30.0):
+    """Loads the page and waits for a frame drawn with the canvas at width x height.
+
+    The canvas fills the page below one line of text, so the viewport is made
+    taller than the canvas by that line's height, measured at this width.
+    """
+    browser.resize(width, height + 200)
+    browser.navigate(server.address + "index.html" + query)
+    browser.wait_for("document.readyState == 'complete' && typeof Module == 'object'",
+                     "the page to load", timeout)
+    text = browser.evaluate("innerHeight - document.getElementById('canvas').clientHeight")
+    browser.resize(width, height + text)
+    return wait_frames(browser, 1, timeout, width, height)
+
+
+def wait_frames(browser, count, timeout=30.0, width=300, height=225):
+    """Waits until count frames have been drawn since the canvas had the size
+    width x height; returns the page's frame count."""
+    sized = (f"(function () {{ var c = document.getElementById('canvas');"
+             f" return c.width == {width} && c.height == {height} && Module.frames + 1; }})()")
+    start = browser.wait_for(sized, f"the canvas at {width}x{height}", timeout) - 1
+    return browser.wait_for(f"Module.frames >= {start + count} && Module.frames",
+                            f"{count} frames at {width}x{height}", timeout)
+
+
+def wait_steps(browser, count, timeout=90.0):
+    """Waits until the flight has taken count steps and a frame shows the last."""
+    return browser.wait_for(f"Module.steps >= {count} && Module.frames > 0 && Module.steps",
+                            f"{count} steps of the flight", timeout)
+
+
+def canvas_picture(browser):
+    """The canvas as the page shows it, as an HxWx3 uint8 array."""
+    box = browser.evaluate("(function () { var r = document.getElementById('canvas')"
+                           ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+    return browser.screenshot(*box)
+
+
+def browser_frames(browser, count):
+    """Lets the browser run count animation frames; returns the page's frame
+    count before and after them."""
+    return browser.evaluate(
+        "new Promise(function (done) { var before = Module.frames, left = %d;"
+        " function tick() { if (--left > 0) requestAnimationFrame(tick);"
+        " else done([before, Module.frames]); }"
+        " requestAnimationFrame(tick); })" % count)
+
+
+def lit_pixels(picture, level=16):
+    """How many pixels some channel lights above level."""
+    return int((np.asarray(picture).max(axis=2) > level).sum())
+
+
+def faults(console):
+    """The console lines that show a fault: errors, exceptions, fault words."""
+    return [f"{kind}: {text}" for kind, text in console
+            if kind in ("error", "exception", "assert")
+            or any(word in text.lower() for word in FAULT_WORDS)]
