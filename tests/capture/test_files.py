@@ -10,6 +10,7 @@ the file system's limit. Run by ctest (label capture), one class per entry:
 import argparse
 import hashlib
 import os
+import re
 import signal
 import stat
 import subprocess
@@ -106,6 +107,23 @@ class EarlierFilesTest(unittest.TestCase):
         self.assertIn(reason, result.stderr)
         self.assertEqual(after, before)
 
+    def test_failed_writes_name_the_system_reason(self):
+        # (arguments, command prefix, reason): the GIF writer and standard output.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            gif = os.path.join(directory, "flight.gif")
+            with open(gif, "wb") as f:
+                f.write(b"earlier")
+            for args, prefix, reason in (
+                    (["--animate", "--out", gif], ("prlimit", "--fsize=20000"), "File too large"),
+                    (["--out", "-"], ("sh", "-c", 'exec "$0" "$@" > /dev/full'),
+                     "No space left on device")):
+                with self.subTest(args=args[:-1]):
+                    result = run_tool(*args, prefix=prefix)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(reason, result.stderr)
+                    self.assertEqual(contents(directory), {"flight.gif": hashlib.sha256(
+                        b"earlier").hexdigest()})
+
     def test_interrupted_runs_leave_nothing(self):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             for mode in ("animate", "steps"):
@@ -188,6 +206,36 @@ class TargetsTest(unittest.TestCase):
                 if status:
                     self.assertIn("File name too long", result.stderr)
                 self.assertEqual(os.listdir(directory), [name] if status == 0 else [])
+
+    def test_synced_before_and_after_the_rename(self):
+        # The calls of a real run, in order: the picture's own file is synced
+        # before it takes the target's name, and the directory after.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            log = os.path.join(directory, "calls")
+            result = run_tool("--out", os.path.join(directory, "a.png"),
+                              prefix=("strace", "-f", "-o", log, "-e",
+                                      "trace=openat,fsync,rename,renameat,renameat2"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(log) as f:
+                calls = [line.split(None, 1)[1] for line in f if " = " in line]
+        opened = {}
+        events = []
+        for call in calls:
+            made = re.match(r'openat\((\w+), "([^"]+)", [^)]*O_CREAT[^)]*\) = (\d+)', call)
+            if made:
+                opened[made.group(3)] = made.group(2)
+            synced = re.match(r"fsync\((\d+)\)\s+= 0", call)
+            if synced:
+                events.append(("fsync", opened.get(synced.group(1), synced.group(1))))
+            renamed = re.match(r'renameat2?\((\d+), "([^"]+)", \d+, "a.png"', call)
+            if renamed:
+                events.append(("rename", renamed.group(2)))
+                directory_fd = renamed.group(1)
+        renames = [name for kind, name in events if kind == "rename"]
+        self.assertEqual(len(renames), 1, calls)
+        at = events.index(("rename", renames[0]))
+        self.assertIn(("fsync", renames[0]), events[:at])
+        self.assertIn(("fsync", directory_fd), events[at + 1:])
 
     def test_bad_targets_are_found_before_rendering(self):
         # Without any EGL vendor rendering cannot start, so a message about

@@ -93,7 +93,13 @@ bool openRunDirectory(const char *directory) {
     if (descriptor < 0) {
         return false;
     }
-    directoryDescriptor.store(descriptor);
+    // Two threads opening at once: the first stays, and the second checks
+    // its directory against it.
+    int none = -1;
+    if (!directoryDescriptor.compare_exchange_strong(none, descriptor)) {
+        close(descriptor);
+        return openRunDirectory(directory);
+    }
     return true;
 }
 
