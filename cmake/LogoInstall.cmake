@@ -1,25 +1,35 @@
-# What `cmake --install` puts on a user's machine: the executables everywhere;
-# on freedesktop systems also the desktop entry, hicolor icons rendered from the
-# assembled logo by logo-capture, the manual pages and the package documents.
+# What `cmake --install` (and so `cpack`) puts on a user's machine: the two
+# executables everywhere; on freedesktop systems also the desktop entry, the
+# hicolor icons (LogoIcons.cmake), the manual pages and the package documents.
 # Included by the root CMakeLists.txt after every target exists.
+#
+# A user meets one name: the program's command, its manual page and the
+# package are logo-opengl (`logo` belongs to Debian's ucblogo), the desktop
+# entry and the icons carry the reverse-DNS id org.example.LogoOpenGL. The
+# build tree keeps build/logo, which the tests and scripts run; only the
+# installed copy is renamed. The capture tool is logo-capture everywhere, the
+# name it gives itself in its messages.
 include(GNUInstallDirs)
+
+set(LOGO_PACKAGE_NAME logo-opengl)
+set(LOGO_APP_ID org.example.LogoOpenGL)
 
 set(logo_packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(logo_share_dir ${PROJECT_BINARY_DIR}/share)
-set(logo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
+set(logo_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${LOGO_PACKAGE_NAME})
 set(logo_programs logo)
 if(TARGET logo-capture)
   list(APPEND logo_programs logo-capture)
 endif()
 
-# Installed executables resolve every symbol at start and get a read-only GOT,
-# as Debian's hardening flags do; Mach-O and MSVC linkers have no such options.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  foreach(program IN LISTS logo_programs)
-    target_link_options(${program} PRIVATE -Wl,-z,relro -Wl,-z,now)
-  endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/LogoHardening.cmake)
+logo_harden(${logo_programs})
+
+install(PROGRAMS $<TARGET_FILE:logo> DESTINATION ${CMAKE_INSTALL_BINDIR}
+  RENAME ${LOGO_PACKAGE_NAME})
+if(TARGET logo-capture)
+  install(TARGETS logo-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(TARGETS ${logo_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(NOT UNIX)
   return()
@@ -39,8 +49,9 @@ endfunction()
 file(MAKE_DIRECTORY ${logo_share_dir}/man ${logo_share_dir}/doc)
 
 # Manual pages: the program in section 6 (games and demos), the tool in 1.
-logo_gzip(${logo_packaging_dir}/logo.6 ${logo_share_dir}/man/logo.6.gz)
-install(FILES ${logo_share_dir}/man/logo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+set(page ${LOGO_PACKAGE_NAME}.6)
+logo_gzip(${logo_packaging_dir}/${page} ${logo_share_dir}/man/${page}.gz)
+install(FILES ${logo_share_dir}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 if(TARGET logo-capture)
   logo_gzip(${logo_packaging_dir}/logo-capture.1 ${logo_share_dir}/man/logo-capture.1.gz)
   install(FILES ${logo_share_dir}/man/logo-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -52,9 +63,10 @@ if(TARGET logo-capture)
 endif()
 
 if(NOT APPLE)
-  # The freedesktop menu entry and the Debian package documents.
-  install(FILES ${logo_packaging_dir}/logo.desktop
+  # The freedesktop menu entry, its icons and the Debian package documents.
+  install(FILES ${logo_packaging_dir}/${LOGO_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  include(${CMAKE_CURRENT_LIST_DIR}/LogoIcons.cmake)
   install(FILES ${logo_packaging_dir}/copyright DESTINATION ${logo_doc_dir})
   logo_gzip(${logo_packaging_dir}/changelog ${logo_share_dir}/doc/changelog.gz)
   install(FILES ${logo_share_dir}/doc/changelog.gz DESTINATION ${logo_doc_dir})
@@ -63,42 +75,7 @@ if(NOT APPLE)
   file(STRINGS ${logo_packaging_dir}/lintian-overrides logo_overrides REGEX "^[^#]")
   if(logo_overrides)
     install(FILES ${logo_packaging_dir}/lintian-overrides
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${PROJECT_NAME})
-  endif()
-
-  # The icons. The logo is 4:3 and icons are square, so neither a square
-  # capture (the fixed frustum would stretch the picture) nor the bare 4:3
-  # frame (a small logo in a wide black field) will do: one 4:3 capture at
-  # 1024x768 is trimmed to the logo, scaled down with its proportions kept to
-  # fit the square less a margin of 1/16 on each side, and padded with the
-  # scene's own black. Scaling down from the large capture smooths the edges.
-  if(TARGET logo-capture)
-    find_program(LOGO_CONVERT NAMES convert PATHS /usr/bin NO_DEFAULT_PATH)
-    find_program(LOGO_CONVERT NAMES convert)
-    if(LOGO_CONVERT)
-      set(picture ${logo_share_dir}/icons/logo-1024x768.png)
-      add_custom_command(OUTPUT ${picture}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${logo_share_dir}/icons
-        COMMAND $<TARGET_FILE:logo-capture> --size 1024x768 --out ${picture}
-        DEPENDS logo-capture
-        COMMENT "Rendering the assembled logo for the icons" VERBATIM)
-      foreach(size 32 48 64 128 256)
-        math(EXPR inner "${size} - ${size} / 8")
-        set(icon_dir ${logo_share_dir}/icons/${size}x${size}/apps)
-        add_custom_command(OUTPUT ${icon_dir}/logo.png
-          COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-          COMMAND ${LOGO_CONVERT} ${picture} -trim +repage -resize ${inner}x${inner}
-                  -background black -gravity center -extent ${size}x${size}
-                  -strip PNG24:${icon_dir}/logo.png
-          DEPENDS ${picture}
-          COMMENT "Making the ${size}x${size} icon" VERBATIM)
-        list(APPEND logo_generated ${icon_dir}/logo.png)
-        install(FILES ${icon_dir}/logo.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-      endforeach()
-    else()
-      message(STATUS "ImageMagick's convert not found: no icons (scripts/deps.sh packaging)")
-    endif()
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${LOGO_PACKAGE_NAME})
   endif()
 endif()
 

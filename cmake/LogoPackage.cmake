@@ -1,7 +1,9 @@
 # The Debian package made by `cpack -G DEB` from the build directory: what
 # LogoInstall.cmake installs, under /usr, with its runtime dependencies found
 # by dpkg-shlibdeps. Included by the root CMakeLists.txt after the install rules.
-set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+# Two builds of one commit give the same bytes: every time in the package is
+# the date of the newest entry of packaging/changelog.
+set(CPACK_PACKAGE_NAME ${LOGO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Logo OpenGL developers")
 set(CPACK_PACKAGE_CONTACT "Logo OpenGL developers <logo-dev@example.org>")
@@ -19,12 +21,28 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The staged files are stripped as Debian's own tools strip them (debug
-# information, .comment and .note out), by a script that runs on the staging
-# directory before the package is made; CPack's own stripping keeps .comment.
+# information, .comment and .note out) and given the changelog's time, by a
+# script that runs on the staging directory before the package is made;
+# CPack's own stripping keeps .comment.
 set(CPACK_STRIP_FILES OFF)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/LogoStripStaged.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/LogoPrepareStaged.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/LogoFixPackageModes.cmake)
 find_program(LOGO_STRIP NAMES strip)
 set(CPACK_LOGO_STRIP ${LOGO_STRIP})
+set(CPACK_LOGO_HARDENED ${LOGO_HARDENED})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/changelog)
+find_program(LOGO_DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(LOGO_DPKG_PARSECHANGELOG)
+  execute_process(
+    COMMAND ${LOGO_DPKG_PARSECHANGELOG} -l ${PROJECT_SOURCE_DIR}/packaging/changelog
+            -S Timestamp
+    OUTPUT_VARIABLE CPACK_LOGO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT CPACK_LOGO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "packaging/changelog gives no time stamp (dpkg-parsechangelog: ${status})")
+  endif()
+endif()
 set(CPACK_SOURCE_IGNORE_FILES "/build[^/]*/" "/\\\\.git/")
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
@@ -36,9 +54,5 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends comes from the libraries the executables link, as dpkg-shlibdeps
 # reads them, so it follows the build instead of a list kept by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Directories 0755 and files 0644 (executables 0755), as Debian expects,
-# whatever the umask of the machine that builds the package.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 include(CPack)

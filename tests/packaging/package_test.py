@@ -1,10 +1,11 @@
 """The Debian package as a user's machine receives it.
 
 Builds the .deb with cpack from a configured and built tree into a private
-temporary directory, then checks its files, its control data, the origin of
-its Depends (dpkg-shlibdeps, from the libraries the executables link), the
-desktop entry, the icons and the manual pages, and runs lintian, which must
-report nothing beyond the reasoned overrides the package carries.
+temporary directory, then checks its files and names, its control data, the
+origin of its Depends (dpkg-shlibdeps, from the libraries the executables
+link), the hardening of the executables, the desktop entry, the icons and the
+manual pages, and runs lintian, which must report nothing beyond the reasoned
+overrides the package carries.
 
 usage: package_test.py CPACK BUILD_DIR SOURCE_DIR VERSION [LOGO_CAPTURE]
 """
@@ -23,7 +24,11 @@ from PIL import Image
 
 CPACK = BUILD_DIR = SOURCE_DIR = VERSION = None
 CAPTURE = None  # logo-capture's path, when the build has it
-ICON_SIZES = (32, 48, 64, 128, 256)
+PACKAGE = "logo-opengl"
+APP_ID = "org.example.LogoOpenGL"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# Up to this size the icons show a part of the logo, not the whole.
+SMALL_ICON = 32
 
 
 def run(*cmd, **kwargs):
@@ -31,14 +36,11 @@ def run(*cmd, **kwargs):
                           **kwargs).stdout
 
 
-def lit_box_aspect(path):
-    """Width over height of the box around the picture's lit (bluish) pixels."""
-    with Image.open(path) as image:
-        pixels = np.asarray(image.convert("RGB")).astype(int)
-    lit = pixels[:, :, 2] > 40
-    rows = np.flatnonzero(lit.any(axis=1))
-    cols = np.flatnonzero(lit.any(axis=0))
-    assert rows.size and cols.size, f"{path} shows no logo"
+def box_aspect(covered):
+    """Width over height of the box around the True pixels of a mask."""
+    rows = np.flatnonzero(covered.any(axis=1))
+    cols = np.flatnonzero(covered.any(axis=0))
+    assert rows.size and cols.size, "the picture shows no logo"
     return (cols[-1] - cols[0] + 1) / (rows[-1] - rows[0] + 1)
 
 
@@ -84,19 +86,21 @@ class PackageTest(unittest.TestCase):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def programs(self):
-        return ["logo", "logo-capture"] if CAPTURE else ["logo"]
+        """The installed commands: build/logo renamed, and the capture tool."""
+        return [PACKAGE, "logo-capture"] if CAPTURE else [PACKAGE]
 
     def test_files_are_the_installed_set_under_usr(self):
         expected = {f"/usr/bin/{name}" for name in self.programs()}
         expected |= {
-            "/usr/share/applications/logo.desktop",
-            "/usr/share/man/man6/logo.6.gz",
-            "/usr/share/doc/logo/copyright",
-            "/usr/share/doc/logo/changelog.gz",
+            f"/usr/share/applications/{APP_ID}.desktop",
+            f"/usr/share/man/man6/{PACKAGE}.6.gz",
+            f"/usr/share/doc/{PACKAGE}/copyright",
+            f"/usr/share/doc/{PACKAGE}/changelog.gz",
         }
         if CAPTURE:
             expected.add("/usr/share/man/man1/logo-capture.1.gz")
-            expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/logo.png" for s in ICON_SIZES}
+        # The icons come with every package, whatever the build has.
+        expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES}
         files = {p for p, (mode, _) in self.entries.items() if not mode.startswith("d")}
         self.assertEqual(set(), expected - files, "missing from the package")
         for path, (mode, owner) in self.entries.items():
@@ -109,7 +113,7 @@ class PackageTest(unittest.TestCase):
                 self.assertEqual(want, mode)
 
     def test_control_fields(self):
-        self.assertEqual("logo", self.control["Package"])
+        self.assertEqual(PACKAGE, self.control["Package"])
         self.assertEqual(VERSION, self.control["Version"])
         self.assertEqual("graphics", self.control["Section"])
         self.assertRegex(self.control["Maintainer"], r"^[^<>]+ <[^@<>\s]+@[^@<>\s]+>$")
@@ -133,7 +137,7 @@ class PackageTest(unittest.TestCase):
                     self.assertIn(soname, resolved, "ldd cannot resolve it")
                     self.assertIn(owning_package(resolved[soname]), alternatives, depends)
 
-    def test_executables_are_stripped_and_bind_now(self):
+    def test_executables_are_stripped_and_hardened(self):
         for name in self.programs():
             binary = os.path.join(self.root, "usr/bin", name)
             with self.subTest(program=name):
@@ -141,47 +145,64 @@ class PackageTest(unittest.TestCase):
                 for unwanted in (".debug_info", ".symtab", ".comment"):
                     self.assertNotIn(" " + unwanted + " ", sections)
                 self.assertRegex(run("readelf", "-d", binary), r"FLAGS.*\bNOW\b")
+                self.assertIn("GNU_RELRO", run("readelf", "-l", "-W", binary))
+                self.assertIn("DYN (Position-Independent Executable", run("readelf", "-h", binary))
+                # The stack protector and the fortified functions show as imports.
+                imports = run("readelf", "--dyn-syms", "-W", binary)
+                self.assertIn("__stack_chk_fail", imports)
 
     def test_desktop_entry_is_valid_and_names_installed_files(self):
-        entry = os.path.join(self.root, "usr/share/applications/logo.desktop")
+        entry = os.path.join(self.root, f"usr/share/applications/{APP_ID}.desktop")
         result = subprocess.run(["desktop-file-validate", entry], capture_output=True,
                                 text=True)
         self.assertEqual("", result.stdout + result.stderr)
         self.assertEqual(0, result.returncode)
         with open(entry) as f:
             keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        self.assertEqual(PACKAGE, keys["Exec"].split()[0])
         self.assertIn(f"/usr/bin/{keys['Exec'].split()[0]}", self.entries)
-        if CAPTURE:
-            self.assertIn(f"/usr/share/icons/hicolor/48x48/apps/{keys['Icon']}.png",
-                          self.entries)
+        self.assertEqual(APP_ID, keys["Icon"])
+        self.assertIn(f"/usr/share/icons/hicolor/48x48/apps/{keys['Icon']}.png", self.entries)
 
-    def test_icons_are_the_unstretched_logo_padded_to_a_square(self):
-        if not CAPTURE:
-            self.skipTest("no logo-capture in this build, so no icons")
-        # The logo's own proportions, from a 4:3 capture like the window's.
-        reference = os.path.join(self.tmp, "reference.png")
-        run(CAPTURE, "--size", "400x300", "--out", reference)
-        want = lit_box_aspect(reference)
+    def test_icons_are_the_logo_on_a_transparent_square(self):
+        want = None
+        if CAPTURE:
+            # The logo's own proportions, from a 4:3 capture like the window's.
+            reference = os.path.join(self.tmp, "reference.png")
+            run(CAPTURE, "--size", "400x300", "--out", reference)
+            with Image.open(reference) as image:
+                want = box_aspect(np.asarray(image.convert("RGB")).max(axis=2) > 0)
         for size in ICON_SIZES:
             with self.subTest(size=size):
                 path = os.path.join(self.root, f"usr/share/icons/hicolor/{size}x{size}/apps",
-                                    "logo.png")
+                                    f"{APP_ID}.png")
                 with Image.open(path) as image:
                     self.assertEqual((size, size), image.size)
-                    pixels = np.asarray(image.convert("RGB"))
-                # A margin of 1/16 on every side, and the bands that pad the wide
-                # logo to a square, are the scene's black.
-                margin = size // 16
-                self.assertEqual(0, pixels[:margin].max())
-                self.assertEqual(0, pixels[-margin:].max())
-                self.assertEqual(0, pixels[:, :margin].max())
-                self.assertEqual(0, pixels[:, -margin:].max())
-                if size >= 128:
+                    self.assertEqual("RGBA", image.mode)
+                    pixels = np.asarray(image).astype(int)
+                alpha = pixels[:, :, 3]
+                # A margin of 1/16 on every side is fully transparent.
+                margin = max(1, size // 16)
+                for band in (alpha[:margin], alpha[-margin:], alpha[:, :margin],
+                             alpha[:, -margin:]):
+                    self.assertEqual(0, band.max())
+                # Solid inside, smoothed at the edges, in the material's blue.
+                self.assertTrue((alpha == 255).any(), "nothing opaque")
+                self.assertTrue(((alpha > 0) & (alpha < 255)).any(), "hard edges")
+                covered = pixels[alpha > 0]
+                self.assertTrue((covered[:, 2] >= covered[:, 0]).all(), "not the logo's blue")
+                aspect = box_aspect(alpha > 0)
+                if size <= SMALL_ICON:
+                    # A part of the logo that fills the square, not the wide logo
+                    # squeezed into a strip a few pixels high.
+                    self.assertTrue(0.8 <= aspect <= 1.25, aspect)
+                elif size >= 128 and want:
                     # Large enough for the proportions to be measured to 5%.
-                    self.assertAlmostEqual(want, lit_box_aspect(path), delta=want * 0.05)
+                    self.assertAlmostEqual(want, aspect, delta=want * 0.05)
 
     def test_every_program_has_a_manual_page_that_renders_cleanly(self):
-        pages = {"logo": "man6/logo.6.gz", "logo-capture": "man1/logo-capture.1.gz"}
+        pages = {PACKAGE: f"man6/{PACKAGE}.6.gz",
+                 "logo-capture": "man1/logo-capture.1.gz"}
         for name in self.programs():
             with self.subTest(program=name):
                 page = os.path.join(self.root, "usr/share/man", pages[name])
