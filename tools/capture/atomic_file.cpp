@@ -74,7 +74,11 @@ void keepMode(int directory, const AtomicFile &file) {
     struct stat info = {};
     if (fstatat(directory, file.targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode)) {
-        fchmodat(directory, file.temporaryName, info.st_mode & 07777, 0);
+        // Best effort: where the bits cannot be given, the new file keeps
+        // the temporary's own mode.
+        if (fchmodat(directory, file.temporaryName, info.st_mode & 07777, 0) != 0) {
+            return;
+        }
     }
 }
 
