@@ -4,7 +4,7 @@ A failed or interrupted run must leave every earlier file as it was and no
 file of its own; a run that succeeds keeps an overwritten file's mode, takes
 the umask for new files, replaces links as documented and writes names up to
 the file system's limit. Run by ctest (label capture), one class per entry:
-    test_files.py --tool LOGO_CAPTURE --out-dir DIR [unittest args]
+    test_files.py --tool LOGO_CAPTURE --rename-fault LIBRARY --out-dir DIR [unittest args]
 """
 
 import argparse
@@ -21,10 +21,13 @@ import unittest
 import xharness
 
 TOOL = None
+RENAME_FAULT = None  # a preload library that refuses renames onto LOGO_REFUSED_RENAME
 OUT_DIR = None
 
 
 def run_tool(*args, prefix=(), env=None):
+    """The tool's run; env adds to this process's environment."""
+    env = dict(os.environ, **env) if env else None
     return subprocess.run([*prefix, TOOL, *args], capture_output=True, text=True, timeout=120,
                           env=env)
 
@@ -53,6 +56,8 @@ FAILED_REWRITES = [
     ("unchangeable frame", "Operation not permitted"),  # chattr +i, which binds root too
     ("file-size limit", "File too large"),  # prlimit --fsize, with SIGXFSZ
     ("full disk", "No space left on device"),  # a 64 KiB tmpfs
+    # The third of four renames fails, after two new files took their names.
+    ("refused rename", "Input/output error"),
 ]
 
 
@@ -75,9 +80,11 @@ class EarlierFilesTest(unittest.TestCase):
         if fault == "unchangeable frame" and not chattr("+i", frame):
             self.skipTest("this file system has no immutable flag")
         prefix = ("prlimit", "--fsize=6000") if fault == "file-size limit" else ()
+        env = ({"LD_PRELOAD": RENAME_FAULT, "LOGO_REFUSED_RENAME": "step-0002.png"}
+               if fault == "refused rename" else None)
         try:
             second = run_tool("--steps", "0:3", "--size", "900x700", "--out", directory,
-                              prefix=prefix)
+                              prefix=prefix, env=env)
         finally:
             chattr("-i", frame)
         self.assertEqual(second.returncode, 1, second.stderr)
@@ -240,7 +247,7 @@ class TargetsTest(unittest.TestCase):
     def test_bad_targets_are_found_before_rendering(self):
         # Without any EGL vendor rendering cannot start, so a message about
         # the target shows that it was checked first.
-        env = dict(os.environ, __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent/egl-vendor.json")
+        env = {"__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl-vendor.json"}
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
             os.mkdir(os.path.join(directory, "x.gif"))
             os.makedirs(os.path.join(directory, "seq", "step-0002.png"))
@@ -256,12 +263,13 @@ class TargetsTest(unittest.TestCase):
 
 
 def main():
-    global TOOL, OUT_DIR
+    global TOOL, RENAME_FAULT, OUT_DIR
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
+    parser.add_argument("--rename-fault", required=True)
     parser.add_argument("--out-dir", required=True)
     ours, rest = parser.parse_known_args()
-    TOOL, OUT_DIR = ours.tool, ours.out_dir
+    TOOL, RENAME_FAULT, OUT_DIR = ours.tool, ours.rename_fault, ours.out_dir
     os.makedirs(OUT_DIR, exist_ok=True)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
