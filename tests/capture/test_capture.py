@@ -314,11 +314,11 @@ class ErrorCasesTest(unittest.TestCase):
         self.assertIn("No space left on device", result.stderr)
 
     def test_control_characters_are_escaped(self):
-        result = run_tool("--out", "a\nb\x1b[31m.jpg")
+        result = run_tool("--out", "a\nb\x1b[31m\u009b1m\\.jpg")
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr.splitlines(),
                          ["logo-capture: --out for one picture must name a .png file or -, "
-                          "not 'a\\nb\\x1b[31m.jpg'"])
+                          "not 'a\\nb\\x1b[31m\\u009b1m\\\\.jpg'"])
 
 
 MANUAL = os.path.join(HERE, "..", "..", "packaging", "logo-capture.1")

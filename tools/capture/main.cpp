@@ -42,12 +42,12 @@ int fail(int status, const std::string &message) {
 // The notes of --verbose: where the offscreen target differs from the window.
 void noteWhatTheStackGrants() {
     int samples = offscreenSamples();
-    if (samples != 4) {
+    if (samples != windowSamples) {
         reportLine(
             "the OpenGL stack grants " +
             (samples == 0 ? std::string("a single sample") : std::to_string(samples) + " samples") +
-            " a pixel (GL_MAX_SAMPLES), not the window's 4; the pictures are drawn so, as "
-            "its window would be");
+            " a pixel (GL_MAX_SAMPLES), not the window's " + std::to_string(windowSamples) +
+            "; the pictures are drawn so, as its window would be");
     }
     if (offscreenOrientation() == nullptr) {
         reportLine("the OpenGL stack has neither GL_MESA_framebuffer_flip_y nor "

@@ -7,8 +7,19 @@
 
 std::string escapeControls(const std::string &text) {
     std::string escaped;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         unsigned char byte = static_cast<unsigned char>(c);
+        // U+0080 to U+009F in UTF-8: C1 controls, which terminals obey too
+        // (U+009B starts a command like ESC [).
+        unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04x", next);
+            escaped += code;
+            ++i;
+            continue;
+        }
         if (byte >= 0x20 && byte != 0x7f && byte != '\\') {
             escaped += c;
             continue;

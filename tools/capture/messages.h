@@ -4,9 +4,9 @@
 
 #include <string>
 
-// text with every control character (newlines, tabs, escapes, DEL) written
-// as a visible escape such as \n or \x1b, so a message stays one line and
-// cannot drive the terminal.
+// text with every control character (newlines, tabs, escapes, DEL, and the
+// C1 controls of UTF-8) written as a visible escape such as \n, \x1b or
+// \u009b, so a message stays one line and cannot drive the terminal.
 std::string escapeControls(const std::string &text);
 
 // "logo-capture: MESSAGE" on standard error, escaped.

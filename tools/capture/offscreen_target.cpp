@@ -36,9 +36,6 @@ PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
 // Optional: GL 4.5's or GL_ARB_clip_control's, the other way to face the window.
 PFNGLCLIPCONTROLPROC clipControl = nullptr;
 
-// The samples of the window's visual.
-const int windowSamples = 4;
-
 GLuint drawFramebuffer = 0;
 GLuint resolveFramebuffer = 0;
 // The resolve's colour, then the draw framebuffer's colour and depth.

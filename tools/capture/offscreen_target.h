@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The samples of the window's multisampled visual.
+const int windowSamples = 4;
+
 // Creates and binds the multisampled framebuffer of width by height. Needs a
 // current context. Returns false with a one-line reason; sizeRefused tells a
 // size the stack cannot hold (the reason then names the largest of that shape
