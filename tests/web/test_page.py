@@ -3,12 +3,14 @@
 The assembled page against the window's golden, frozen steps against the
 capture tool's frames, space and Esc through the DevTools protocol, and a
 console free of faults. Run by ctest (label web), one test class per entry:
-    test_page.py --page DIR --chromium PATH --out-dir DIR [unittest args]
+    test_page.py --page DIR --chromium PATH --capture LOGO_CAPTURE --out-dir DIR [unittest args]
 """
 
 import argparse
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 import headless
@@ -21,6 +23,7 @@ WINDOW_GOLDEN = os.path.join(TESTS, "e2e", "golden", "assembled.png")
 CAPTURE_GOLDEN = os.path.join(TESTS, "capture", "golden")
 PAGE = None
 CHROMIUM = None
+CAPTURE = None  # logo-capture, which draws the reference for sizes without a golden
 OUT_DIR = None
 
 # Another rasteriser: at most 1% of pixels more than 16 levels off on a
@@ -67,9 +70,25 @@ class PageCase(unittest.TestCase):
                              f"{name}: {lit} lit pixels against {expected_lit}")
 
     def press(self, name):
-        keys = {"space": (" ", "Space", 32), "Esc": ("Escape", "Escape", 27)}
-        self.browser.key(*keys[name])
+        self.browser.key(*KEYS[name])
         return self.browser.evaluate("Module.steps")
+
+
+# key, code and Windows key code of each key the tests press, as a keyboard sends them.
+KEYS = {"space": (" ", "Space", 32), "Esc": ("Escape", "Escape", 27), "a": ("a", "KeyA", 65),
+        "Enter": ("Enter", "Enter", 13), "ArrowLeft": ("ArrowLeft", "ArrowLeft", 37),
+        "F1": ("F1", "F1", 112)}
+
+
+def capture(*args):
+    """logo-capture's picture for args."""
+    with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
+        path = os.path.join(scratch, "picture.png")
+        result = subprocess.run([CAPTURE, *args, "--out", path], capture_output=True, text=True,
+                                timeout=60)
+        if result.returncode != 0:
+            raise AssertionError(f"logo-capture {args}: {result.stderr.strip()}")
+        return xharness.load_png(path)
 
 
 class FlightTest(PageCase):
@@ -109,6 +128,22 @@ class FrozenStepTest(PageCase):
                 golden = xharness.load_png(os.path.join(CAPTURE_GOLDEN, f"step-{step:04d}.png"))
                 self.assert_like(logo_page.canvas_picture(self.browser), golden,
                                  f"step-{step:04d}")
+
+    def test_other_keys_change_nothing(self):
+        self.open("?step=120")
+        before = logo_page.canvas_picture(self.browser)
+        for name in ("a", "Enter", "ArrowLeft", "F1"):
+            self.press(name)
+        logo_page.browser_frames(self.browser, 3)
+        self.assertEqual(self.browser.evaluate("Module.steps"), 120)
+        self.assertEqual(xharness.differing_fraction(logo_page.canvas_picture(self.browser),
+                                                     before, 0), 0.0, "a key changed the picture")
+
+    def test_a_resized_canvas_stretches_the_picture(self):
+        # The drawing buffer follows the canvas, and the program's reshape the buffer.
+        logo_page.open_page(self.browser, self.server, "?step=237", width=400, height=200)
+        self.assert_like(logo_page.canvas_picture(self.browser),
+                         capture("--step", "237", "--size", "400x200"), "stretched-400x200")
 
     def test_space_on_a_frozen_page_shows_the_second_scatter(self):
         self.open("?step=0")
@@ -154,15 +189,17 @@ class NoWebGLTest(PageCase):
 
 
 def main():
-    global PAGE, CHROMIUM, OUT_DIR
+    global PAGE, CHROMIUM, CAPTURE, OUT_DIR
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True, help="folder with index.html, logo.js, logo.wasm")
     parser.add_argument("--chromium", default=headless.find_chromium())
+    parser.add_argument("--capture", required=True, help="logo-capture")
     parser.add_argument("--out-dir", required=True)
     args, rest = parser.parse_known_args()
     if not args.chromium:
         parser.error("no chromium on PATH; name one with --chromium or LOGO_CHROMIUM")
-    PAGE, CHROMIUM, OUT_DIR = args.page, args.chromium, os.path.abspath(args.out_dir)
+    PAGE, CHROMIUM, CAPTURE = args.page, args.chromium, args.capture
+    OUT_DIR = os.path.abspath(args.out_dir)
     os.makedirs(OUT_DIR, exist_ok=True)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
