@@ -41,6 +41,7 @@ def build_package(work, name, extra_env, umask):
     env = dict(os.environ, **extra_env)
     run([CMAKE, "-S", SOURCE_DIR, "-B", build, "-G", "Ninja", "-DLOGO_BUILD_TESTS=OFF",
          "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env, umask)
+    print(f"reproducible: building in {name}/ (about 1 minute on 2 cores)", flush=True)
     run([CMAKE, "--build", build], env, umask)
     run([CPACK, "-G", "DEB", "-B", out], env, umask, cwd=build)
     debs = glob.glob(os.path.join(out, "*.deb"))
@@ -117,8 +118,12 @@ class ReproducibleTest(unittest.TestCase):
         work = tempfile.mkdtemp(prefix="logo-reproducible-")
         self.addCleanup(shutil.rmtree, work, ignore_errors=True)
         first, second = (build_package(work, *build) for build in BUILDS)
-        with open(first, "rb") as a, open(second, "rb") as b:
-            same = a.read() == b.read()
+        digests = []
+        for deb in (first, second):
+            with open(deb, "rb") as package:
+                digests.append(hashlib.sha256(package.read()).hexdigest())
+            print(f"reproducible: {digests[-1]}  {os.path.relpath(deb, work)}", flush=True)
+        same = digests[0] == digests[1]
         self.assertTrue(same, "\n".join(["the two packages differ:"] +
                                         differences(first, second, work)))
         # The same, and the same because every time is the changelog's.
