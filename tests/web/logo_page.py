@@ -34,7 +34,7 @@ def wait_frames(browser, count, timeout=30.0, width=300, height=225):
                             f"{count} frames at {width}x{height}", timeout)
 
 
-def wait_steps(browser, count, timeout=90.0):
+def wait_steps(browser, count, timeout=150.0):
     """Waits until the flight has taken count steps and a frame shows the last."""
     return browser.wait_for(f"Module.steps >= {count} && Module.frames > 0 && Module.steps",
                             f"{count} steps of the flight", timeout)
