@@ -138,6 +138,7 @@ class BoundsTest(unittest.TestCase):
         self.assertTrue(np.array_equal(render("--step", "2147483647"), assembled))
         restarted = render("--restarts", "1000000", "--step", "237")
         self.assertTrue(np.array_equal(restarted, assembled))
+        self.assertEqual(render("--size", "1x1").shape, (1, 1, 3))
 
     def test_sequence_names(self):
         # (range, the files it must write)
