@@ -4,9 +4,12 @@
 # summary, one line per phase as it goes, and draws the plots (a few minutes).
 # Extra arguments go to bench/run_bench.py (--plots docs: the plots into docs/).
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/deps.sh" build run test bench
-"$root/scripts/build.sh"
-build="${LOGO_BUILD_DIR:-$root/build}"
-PYTHONPATH="$root/support/harness" exec /usr/bin/python3 "$root/bench/run_bench.py" --targets "$build/bench/bench_targets.json" \
-    --work "$build/bench/runs" "$@"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
+"$here/deps.sh" build run test bench
+"$here/build.sh"
+logo_use_preset
+build=$logo_build_dir
+PYTHONPATH="$logo_root/support/harness" exec /usr/bin/python3 "$logo_root/bench/run_bench.py" \
+    --targets "$build/bench/bench_targets.json" --work "$build/bench/runs" "$@"

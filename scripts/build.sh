@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the project into build/ (or $LOGO_BUILD_DIR).
-# Warnings are errors when CI is set. Extra arguments go to the configure step.
+# Configures (once) and builds the project through the CMake presets: the dev
+# preset into build/, the ci preset (warnings are errors) into build-ci/ when CI
+# is set, or LOGO_BUILD_DIR. Arguments name the targets to build (default: all).
+# Called by the other scripts; logs in the build folder's logs/.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${LOGO_BUILD_DIR:-$root/build}"
-# Configuring the whole project needs the program's and the capture tool's
-# libraries, whichever script asked for the build.
-"$root/scripts/deps.sh" build capture
-werror=OFF
-[ -n "${CI:-}" ] && werror=ON
-if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ] || [ -n "${CI:-}" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DLOGO_WARNINGS_AS_ERRORS=$werror "$@" >/dev/null
-fi
-cmake --build "$build" -j "$(nproc)"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
+# Configuring needs the program's and the capture tool's libraries, whichever
+# script asked for the build; the optional parts check their own packages.
+"$here/deps.sh" build capture
+logo_use_preset
+logo_configure build
+logo_build build "$@"

@@ -4,6 +4,7 @@
 # second call costs a few dpkg queries. Uses sudo when not run as root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/logged.sh"
 
 wanted=()
 for group in "$@"; do
@@ -29,6 +30,10 @@ export DEBIAN_FRONTEND=noninteractive
 # Another apt-get may hold the dpkg lock (an unattended upgrade, a second
 # script): wait for it rather than fail.
 lock=(-o DPkg::Lock::Timeout=600)
-"${sudo[@]}" apt-get "${lock[@]}" update -qq
-# Quiet on success; apt-get's errors still reach stderr and fail the script.
-"${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Quiet on success; on failure the last lines of apt-get's log, which is kept.
+log=$(mktemp "${TMPDIR:-/tmp}/logo-deps.XXXXXX.log")
+logged_quiet=1
+logged_step deps "$log" "apt-get update" "${sudo[@]}" apt-get "${lock[@]}" update -qq
+logged_step deps "$log" "installing ${missing[*]}" \
+    "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+rm -f "$log"

@@ -3,10 +3,12 @@
 # frames (or ten minutes), memcheck over 1000 frames, a 20,000-key storm and a
 # 1000-size resize storm up to 32767 by 32700 pixels.
 # Usage: scripts/soak.sh [soak] [memcheck] [key_storm] [resize_storm] [--seed N]
-# (no names: all four). Builds build/ (or $LOGO_BUILD_DIR) first.
+# (no names: all four). Builds first, as scripts/build.sh does.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${LOGO_BUILD_DIR:-$root/build}"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
+root=$logo_root
 names=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -18,8 +20,12 @@ while [ $# -gt 0 ]; do
 done
 [ ${#names[@]} -gt 0 ] || names=(soak memcheck key_storm resize_storm)
 
-"$root/scripts/deps.sh" build run test reliability
-"$root/scripts/build.sh" >/dev/null
+"$root/scripts/deps.sh" build capture run test reliability
+logo_use_preset
+build=$logo_build_dir
+logged_quiet=1
+logo_configure soak
+logo_build soak
 
 # Nothing written into the source tree.
 export PYTHONDONTWRITEBYTECODE=1

@@ -3,10 +3,13 @@
 # end-to-end suites against an AddressSanitizer and UBSan build, then every
 # suite with ctest against the normal build. Extra arguments go to that last ctest.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
 # Every package list: the tests use what the program, the tools and the benchmarks use.
-"$root/scripts/deps.sh" $(cd "$root/scripts/packages" && ls *.txt | sed 's/\.txt$//')
-"$root/scripts/test-sanitize.sh"
-"$root/scripts/build.sh"
-cd "${LOGO_BUILD_DIR:-$root/build}"
-exec ctest --output-on-failure -j "$(nproc)" "$@"
+"$here/deps.sh" $(cd "$here/packages" && ls *.txt | sed 's/\.txt$//')
+"$here/test-sanitize.sh"
+logo_use_preset
+logo_configure test
+logo_build test
+logo_ctest "$@"

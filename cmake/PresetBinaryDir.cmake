@@ -1,0 +1,40 @@
+# Prints the build folder of one configure preset as CMakePresets.json defines
+# it, following "inherits", so that the scripts name no folder of their own.
+# Run by scripts/lib/presets.sh:
+#   cmake -D SOURCE_DIR=<top of the tree> -D PRESET=<name> -P cmake/PresetBinaryDir.cmake
+file(READ ${SOURCE_DIR}/CMakePresets.json presets)
+string(JSON count LENGTH "${presets}" configurePresets)
+math(EXPR last "${count} - 1")
+
+set(name ${PRESET})
+set(dir)
+while(NOT dir)
+  set(index)
+  foreach(i RANGE ${last})
+    string(JSON candidate GET "${presets}" configurePresets ${i} name)
+    if(candidate STREQUAL name)
+      set(index ${i})
+      break()
+    endif()
+  endforeach()
+  if(index STREQUAL "")
+    message(FATAL_ERROR "CMakePresets.json has no configure preset ${name}")
+  endif()
+  string(JSON dir ERROR_VARIABLE no_dir GET "${presets}" configurePresets ${index} binaryDir)
+  if(no_dir)
+    set(dir)
+    # One parent is enough for these presets; the first one when there are several.
+    string(JSON parent ERROR_VARIABLE no_parent GET "${presets}" configurePresets ${index} inherits)
+    if(no_parent)
+      message(FATAL_ERROR "configure preset ${name} has no binaryDir")
+    endif()
+    if(parent MATCHES "^\\[")
+      string(JSON parent GET "${parent}" 0)
+    endif()
+    set(name ${parent})
+  endif()
+endwhile()
+
+string(REPLACE "\${sourceDir}" "${SOURCE_DIR}" dir "${dir}")
+string(REPLACE "\${presetName}" "${PRESET}" dir "${dir}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${dir}")

@@ -1,0 +1,54 @@
+# The CMake preset that the scripts configure, build and test with, and its
+# folder: "dev" (build/), or "ci" (warnings are errors, every optional part
+# required) when CI is set; LOGO_BUILD_DIR moves that folder elsewhere. Builds
+# and ctest runs use CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, every
+# core when they are unset. Sourced by the scripts after logged.sh.
+
+logo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+
+# logo_use_preset [NAME]: chooses the preset (default dev, or ci under CI) and
+# sets logo_preset and logo_build_dir. Needs cmake (scripts/deps.sh build).
+logo_use_preset() {
+    logo_preset=${1:-dev}
+    [ $# -eq 0 ] && [ -n "${CI:-}" ] && logo_preset=ci
+    logo_moved_dir=
+    if [ "$logo_preset" != sanitize ] && [ -n "${LOGO_BUILD_DIR:-}" ]; then
+        logo_moved_dir=$(realpath -m "$LOGO_BUILD_DIR")
+        logo_build_dir=$logo_moved_dir
+    else
+        logo_build_dir=$(cmake -D "SOURCE_DIR=$logo_root" -D "PRESET=$logo_preset" \
+            -P "$logo_root/cmake/PresetBinaryDir.cmake")
+    fi
+}
+
+# logo_configure NAME: configures the preset's folder when it is new, under CI
+# (a clean, strict configure), or always with FORCE=1.
+logo_configure() {
+    if [ -f "$logo_build_dir/CMakeCache.txt" ] && [ -z "${CI:-}" ] && [ "${FORCE:-0}" != 1 ]; then
+        return 0
+    fi
+    local moved=()
+    [ -z "$logo_moved_dir" ] || moved=(-B "$logo_moved_dir")
+    logged_step "$1" "$logo_build_dir/logs/configure.log" "configuring ($logo_preset preset)" \
+        env -C "$logo_root" cmake --preset "$logo_preset" "${moved[@]}"
+}
+
+# logo_build NAME [TARGET...]: builds the given targets, or everything.
+logo_build() {
+    local name=$1
+    shift
+    local where=(--preset "$logo_preset")
+    [ -z "$logo_moved_dir" ] || where=("$logo_moved_dir")
+    local targets=()
+    [ $# -eq 0 ] || targets=(--target "$@")
+    logged_step "$name" "$logo_build_dir/logs/build.log" "building${1:+ $*}" \
+        env -C "$logo_root" cmake --build "${where[@]}" "${targets[@]}"
+}
+
+# logo_ctest ARGS...: runs ctest with the preset's test settings on its folder.
+logo_ctest() {
+    cd "$logo_root"
+    ctest --preset "$logo_preset" --test-dir "$logo_build_dir" "$@"
+}
