@@ -278,24 +278,29 @@ def report_instructions(counts):
     return lines
 
 
+def goal(met, text):
+    """A goal as the summary states it: its bound and whether this run met it."""
+    return f"(goal {text}: {'met' if met else 'MISSED'})"
+
+
 def summary_line(frame_results, sizes, counts, times, alloc, memory):
     parts = []
     if frame_results:
         ratios = [statistics.median(frame_ratio(frame_results, "logo", "limit", s)) for s in sizes]
-        parts.append(f"frame logo/limit {min(ratios):.3f}–{max(ratios):.3f} (goal ≤1.03)")
+        parts.append(f"frame logo/limit {min(ratios):.3f}–{max(ratios):.3f} "
+                     f"{goal(max(ratios) <= 1.03, '≤1.03')}")
     if "logo" in counts:
         ours = counts["logo"]["groups"]["ours"] / counts["logo"]["per_frame"] * 100
-        parts.append(f"our code {ours:.2f}% of a frame's instructions (goal <1%)")
+        parts.append(f"our code {ours:.2f}% of a frame's instructions {goal(ours < 1, '<1%')}")
         if "limit" in counts:
-            parts.append(f"instructions logo/limit "
-                         f"{counts['logo']['per_frame'] / counts['limit']['per_frame']:.4f}"
-                         f" (goal ≤1.02)")
+            ratio = counts["logo"]["per_frame"] / counts["limit"]["per_frame"]
+            parts.append(f"instructions logo/limit {ratio:.4f} {goal(ratio <= 1.02, '≤1.02')}")
     if times:
-        parts.append(f"start-up logo/floor "
-                     f"{statistics.median(times['logo']) / statistics.median(times['floor']):.3f}"
-                     f" (goal ≤1.07)")
+        ratio = statistics.median(times["logo"]) / statistics.median(times["floor"])
+        parts.append(f"start-up logo/floor {ratio:.3f} {goal(ratio <= 1.07, '≤1.07')}")
     if alloc:
-        parts.append(f"allocations per frame by our code {alloc['logo'][0]:g} (goal 0)")
+        parts.append(f"allocations per frame by our code {alloc['logo'][0]:g} "
+                     f"{goal(alloc['logo'][0] == 0, '0')}")
     if memory:
         parts.append(f"resident growth in the second half {memory['second_half_growth_kb']} kB")
     return "bench: " + "; ".join(parts)
