@@ -49,7 +49,11 @@ start=$(date +%s)
 mounts=()
 cleanup() {
     local i
-    [ -z "${root:-}" ] || keep_downloads
+    if [ -n "${root:-}" ]; then
+        keep_downloads
+        # The logs that scripts/run.sh names live inside the root: keep a copy.
+        [ ! -d "$root/root/logo/build/logs" ] || cp -r "$root/root/logo/build/logs" "$work/logs/run-build"
+    fi
     root=
     for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
         umount "${mounts[i]}" 2>/dev/null || umount -l "${mounts[i]}" 2>/dev/null || true
@@ -92,8 +96,8 @@ make_image() {
 }
 
 # Readers hold the lock shared for the whole run; a rebuild takes it alone.
+rm -rf --one-file-system "$work/roots" "$work/logs"
 mkdir -p "$cache" "$archives" "$work/logs"
-rm -rf --one-file-system "$work/roots"
 exec 9>"$cache/lock"
 lock() { flock "$1" -w 900 9 || { echo "fresh: $cache/lock still held after 900 s" >&2; exit 1; }; }
 lock -s
@@ -149,7 +153,7 @@ in_root() {
 # check_picture PICTURE NAME: the picture against the golden.
 check_picture() {
     if ! $compare "$1" "$golden" "$work/logs/$2-diff.png" >"$work/logs/$2-compare.log" 2>&1; then
-        echo "fresh: $2: the picture does not match the golden:" >&2
+        echo "fresh: $2: the picture does not match the golden (logs in $work/logs):" >&2
         sed 's/^/    /' "$work/logs/$2-compare.log" >&2
         exit 1
     fi
