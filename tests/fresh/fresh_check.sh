@@ -35,7 +35,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 # In a private mount namespace every mount made here goes away with this
 # process, even when it is killed; the trap below unmounts on every other path.
-if [ -z "${LOGO_FRESH_NAMESPACE:-}" ]; then
+# Inside a chroot, whose root is no mount point, there is none to be had.
+if [ -z "${LOGO_FRESH_NAMESPACE:-}" ] && unshare --mount --propagation private true 2>/dev/null; then
     LOGO_FRESH_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" \
         --source "$source_dir" --build "$build_dir" --cpack "$cpack" --work "$work" \
         --golden "$golden" --compare "$compare"
@@ -96,6 +97,10 @@ make_image() {
 }
 
 # Readers hold the lock shared for the whole run; a rebuild takes it alone.
+# Mounts that a killed run outside a private namespace left behind.
+{ findmnt -rn -o TARGET | grep -F "$work/roots/" || true; } | sort -r | while read -r left; do
+    umount -l "$left" || true
+done
 rm -rf --one-file-system "$work/roots" "$work/logs"
 mkdir -p "$cache" "$archives" "$work/logs"
 exec 9>"$cache/lock"
