@@ -37,3 +37,15 @@ void drawFrame() {
     display();
     glFinish();
 }
+
+void queueFrame() { display(); }
+
+void drawAhead(long steps) {
+    // The idle step changes these two values alone.
+    float savedExplosion = explosion;
+    float savedRate = explosionRate;
+    stepFlight(steps);
+    drawFrame();
+    explosion = savedExplosion;
+    explosionRate = savedRate;
+}

@@ -15,3 +15,11 @@ void stepFlight(long steps);
 
 // One frame as the display callback draws it, finished before returning.
 void drawFrame();
+
+// The same frame handed to GL without waiting for it: reading it back waits,
+// and the commands of the next frame can be queued in the meantime.
+void queueFrame();
+
+// The frame `steps` idle steps ahead, drawn and finished without moving the
+// flight: afterwards the animation state is as it was.
+void drawAhead(long steps);

@@ -1,156 +1,340 @@
-// GIF frames need a palette of at most 256 colours: each frame gets its own,
-// chosen by giflib's median-cut quantizer, so the shading of the assembled
-// logo keeps its gradations. The NETSCAPE2.0 block makes viewers loop. A
-// transparent animation keeps the last palette entry for its clear pixels and
-// has each frame cleared before the next, so no frame shows through another.
+// GIF frames are encoded by giflib into memory on the pipeline's workers, each
+// as a one-frame stream of which only the frame's own blocks are kept; the
+// writer appends them after the header in order. A pixel maps to the nearest
+// palette colour; a pixel whose colour index is the one already shown is
+// written as the transparent index, which viewers leave as it was, so a frame
+// shows exactly its mapped colours while LZW meets long runs. Frames that keep
+// their alpha are written whole instead, cleared before the next frame, with
+// the transparent index where the alpha is below one half.
 #include "gif_writer.h"
 
 #include <gif_lib.h>
-#include <unistd.h>
+#include <libimagequant.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-GifFileType *gifOf(GifAnimation &animation) { return static_cast<GifFileType *>(animation.gif); }
+// The scene is one hue over black: 31 colours, fitted to it, stay closer to
+// every frame than a palette of 256 fitted to each frame by median cut on 15-bit
+// colour did (docs/performance.md has the figures), and with the transparent
+// entry they make a 32-entry table with 5-bit codes.
+const int flightColours = 31;
+// 50 frames a second, the fastest rate GIF viewers honour; the assembled logo
+// is held before the loop starts over.
+const int frameDelay = 2;
+const int finalDelay = 150;
 
-// A failed write names the system's reason; giflib's own codes are for the rest.
-std::string gifError(const GifAnimation &animation, int code) {
-    const char *text =
-        animation.writeFailure != 0 ? std::strerror(animation.writeFailure) : GifErrorString(code);
-    return "cannot write '" + animation.file.target + "'" +
-           (text != nullptr ? std::string(": ") + text : "");
+int appendBytes(GifFileType *gif, const GifByteType *data, int length) {
+    auto *bytes = static_cast<std::vector<unsigned char> *>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + length);
+    return length;
 }
 
-// giflib's output function: the bytes go to the temporary file with plain
-// writes, and the first failure's errno is kept for the message.
-int writeBytes(GifFileType *gif, const GifByteType *bytes, int size) {
-    auto *animation = static_cast<GifAnimation *>(gif->UserData);
-    if (animation->writeFailure != 0) {
-        return 0;
-    }
-    if (!writeAll(animation->file.descriptor, bytes, static_cast<std::size_t>(size))) {
-        animation->writeFailure = errno;
-        return 0;
-    }
-    return size;
+std::string gifError(int code) {
+    const char *text = GifErrorString(code);
+    return text != nullptr ? text : "giflib error " + std::to_string(code);
 }
 
-bool putLoopBlock(GifFileType *gif) {
-    static const char application[] = "NETSCAPE2.0";
-    // Sub-block 1, loop count 0: loop for ever.
-    static const unsigned char loop[] = {1, 0, 0};
-    return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(gif, 11, application) == GIF_OK &&
-           EGifPutExtensionBlock(gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+// A giflib stream into bytes with the flight's screen and palette; mark is
+// the length of that prefix, which the caller drops.
+GifFileType *openMemoryGif(std::vector<unsigned char> &bytes, int width, int height,
+                           const GifPalette &palette, std::size_t &mark, std::string &error) {
+    int code = 0;
+    GifFileType *gif = EGifOpen(&bytes, appendBytes, &code);
+    if (gif == nullptr) {
+        error = "cannot encode a GIF frame: " + gifError(code);
+        return nullptr;
+    }
+    EGifSetGifVersion(gif, true);
+    ColorMapObject *map = GifMakeMapObject(1 << palette.bits, nullptr);
+    if (map == nullptr) {
+        EGifCloseFile(gif, &code);
+        error = "not enough memory to encode a GIF frame";
+        return nullptr;
+    }
+    for (int i = 0; i < map->ColorCount; ++i) {
+        map->Colors[i] = {palette.rgb[i][0], palette.rgb[i][1], palette.rgb[i][2]};
+    }
+    bool ok = EGifPutScreenDesc(gif, width, height, palette.bits, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    if (!ok) {
+        error = "cannot encode a GIF frame: " + gifError(gif->Error);
+        EGifCloseFile(gif, &code);
+        return nullptr;
+    }
+    mark = bytes.size();
+    return gif;
+}
+
+// Nearest palette colours of the colours met so far: open addressing on the
+// 24-bit colour, sized for far more distinct colours than a frame has.
+class ColourMap {
+public:
+    explicit ColourMap(const GifPalette &fitted)
+        : palette(fitted), keys(1 << 16, empty), values(1 << 16) {}
+
+    unsigned char indexOf(const unsigned char *pixel) {
+        std::uint32_t key = static_cast<std::uint32_t>(pixel[0]) << 16 |
+                            static_cast<std::uint32_t>(pixel[1]) << 8 | pixel[2];
+        if (key == lastKey) {
+            return lastValue;
+        }
+        std::size_t slot = (key * 2654435761u) >> 16 & (keys.size() - 1);
+        while (keys[slot] != key && keys[slot] != empty) {
+            slot = (slot + 1) & (keys.size() - 1);
+        }
+        if (keys[slot] == empty) {
+            if (++used * 2 > keys.size()) {
+                grow();
+                return indexOf(pixel);
+            }
+            keys[slot] = key;
+            values[slot] = nearest(pixel);
+        }
+        lastKey = key;
+        lastValue = values[slot];
+        return lastValue;
+    }
+
+private:
+    static const std::uint32_t empty = 0xffffffffu;
+
+    unsigned char nearest(const unsigned char *pixel) const {
+        int best = 0;
+        int bestDistance = 1 << 30;
+        for (int i = 0; i < palette.colours; ++i) {
+            int dr = pixel[0] - palette.rgb[i][0];
+            int dg = pixel[1] - palette.rgb[i][1];
+            int db = pixel[2] - palette.rgb[i][2];
+            int distance = dr * dr + dg * dg + db * db;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = i;
+            }
+        }
+        return static_cast<unsigned char>(best);
+    }
+
+    void grow() {
+        std::vector<std::uint32_t> oldKeys(keys.size() * 2, empty);
+        std::vector<unsigned char> oldValues(values.size() * 2);
+        oldKeys.swap(keys);
+        oldValues.swap(values);
+        used = 0;
+        for (std::size_t i = 0; i < oldKeys.size(); ++i) {
+            if (oldKeys[i] != empty) {
+                std::size_t slot = (oldKeys[i] * 2654435761u) >> 16 & (keys.size() - 1);
+                while (keys[slot] != empty) {
+                    slot = (slot + 1) & (keys.size() - 1);
+                }
+                keys[slot] = oldKeys[i];
+                values[slot] = oldValues[i];
+                ++used;
+            }
+        }
+        lastKey = empty;
+    }
+
+    const GifPalette &palette;
+    std::vector<std::uint32_t> keys;
+    std::vector<unsigned char> values;
+    std::size_t used = 0;
+    std::uint32_t lastKey = empty;
+    unsigned char lastValue = 0;
+};
+
+struct Rectangle {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The frame's indices inside the rectangle that changed since previous (all
+// of it without a previous frame); unchanged pixels get the transparent index.
+Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours,
+                   unsigned char transparentIndex, std::vector<unsigned char> &indices) {
+    int width = frame.width;
+    std::vector<unsigned char> all(static_cast<std::size_t>(width) * frame.height);
+    int left = width;
+    int right = -1;
+    int top = frame.height;
+    int bottom = -1;
+    for (int y = 0; y < frame.height; ++y) {
+        const unsigned char *row = frame.row(y);
+        const unsigned char *before = previous != nullptr ? previous->row(y) : nullptr;
+        unsigned char *out = &all[static_cast<std::size_t>(y) * width];
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = 4 * static_cast<std::size_t>(x);
+            const unsigned char *pixel = row + at;
+            if (frame.alpha && pixel[3] < 128) {
+                out[x] = transparentIndex;
+                continue;
+            }
+            unsigned char index = colours.indexOf(pixel);
+            bool same = before != nullptr && (std::memcmp(before + at, pixel, 3) == 0 ||
+                                              colours.indexOf(before + at) == index);
+            out[x] = same ? transparentIndex : index;
+            if (!same) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    Rectangle changed;
+    if (previous == nullptr) {
+        changed = {0, 0, width, frame.height};
+    } else if (right >= 0) {
+        changed = {left, top, right - left + 1, bottom - top + 1};
+    } else {
+        // Nothing changed: one transparent pixel, since a GIF frame is never empty.
+        changed = {0, 0, 1, 1};
+    }
+    indices.resize(static_cast<std::size_t>(changed.width) * changed.height);
+    for (int y = 0; y < changed.height; ++y) {
+        std::memcpy(&indices[static_cast<std::size_t>(y) * changed.width],
+                    &all[static_cast<std::size_t>(changed.top + y) * width + changed.left],
+                    static_cast<std::size_t>(changed.width));
+    }
+    return changed;
 }
 
 }  // namespace
 
-bool openGifAnimation(const std::string &path, int width, int height, bool transparent,
-                      GifAnimation &animation, std::string &error) {
-    if (!openAtomicFile(path, animation.file, error)) {
+bool fitGifPalette(const std::vector<Frame> &samples, GifPalette &palette, std::string &error) {
+    liq_attr *attributes = liq_attr_create();
+    liq_histogram *histogram = attributes == nullptr ? nullptr : liq_histogram_create(attributes);
+    bool ok = histogram != nullptr && liq_set_max_colors(attributes, flightColours) == LIQ_OK &&
+              liq_set_speed(attributes, 1) == LIQ_OK;
+    std::vector<unsigned char> opaque;
+    for (const Frame &sample : samples) {
+        if (!ok) {
+            break;
+        }
+        // The palette is for colours; transparency has its own index.
+        opaque = sample.rgba;
+        for (std::size_t i = 3; i < opaque.size(); i += 4) {
+            opaque[i] = 255;
+        }
+        liq_image *image =
+            liq_image_create_rgba(attributes, opaque.data(), sample.width, sample.height, 0.0);
+        ok = image != nullptr && liq_histogram_add_image(histogram, attributes, image) == LIQ_OK;
+        if (image != nullptr) {
+            liq_image_destroy(image);
+        }
+    }
+    liq_result *result = nullptr;
+    ok = ok && liq_histogram_quantize(histogram, attributes, &result) == LIQ_OK;
+    if (ok) {
+        const liq_palette *fitted = liq_get_palette(result);
+        palette = GifPalette();
+        palette.colours = static_cast<int>(std::min(fitted->count, 255u));
+        while ((1 << palette.bits) < palette.colours + 1) {
+            ++palette.bits;
+        }
+        for (int i = 0; i < palette.colours; ++i) {
+            palette.rgb[i][0] = fitted->entries[i].r;
+            palette.rgb[i][1] = fitted->entries[i].g;
+            palette.rgb[i][2] = fitted->entries[i].b;
+        }
+        liq_result_destroy(result);
+    }
+    if (histogram != nullptr) {
+        liq_histogram_destroy(histogram);
+    }
+    if (attributes != nullptr) {
+        liq_attr_destroy(attributes);
+    }
+    if (!ok) {
+        error = "cannot choose the colours of the GIF";
+    }
+    return ok;
+}
+
+GifSink::~GifSink() { discard(); }
+
+bool GifSink::open(const std::string &path, int width, int height, std::string &error) {
+    if (!openAtomicFile(path, file, error)) {
         return false;
     }
-    animation.width = width;
-    animation.height = height;
-    animation.transparent = transparent;
-    animation.writeFailure = 0;
-    int code = 0;
-    GifFileType *gif = EGifOpen(&animation, writeBytes, &code);
+    std::vector<unsigned char> header;
+    std::size_t mark = 0;
+    GifFileType *gif = openMemoryGif(header, width, height, colours, mark, error);
     if (gif == nullptr) {
-        error = gifError(animation, code);
-        discardAtomicFile(animation.file);
+        discard();
         return false;
     }
-    animation.gif = gif;
-    EGifSetGifVersion(gif, true);
-    // No global palette: every frame carries its own.
-    if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) != GIF_OK || !putLoopBlock(gif)) {
-        error = gifError(animation, gif->Error);
-        discardGifAnimation(animation);
+    // The NETSCAPE2.0 block, loop count 0: viewers loop for ever.
+    static const char application[] = "NETSCAPE2.0";
+    static const unsigned char loop[] = {1, 0, 0};
+    bool ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+              EGifPutExtensionBlock(gif, 11, application) == GIF_OK &&
+              EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
+              EGifPutExtensionTrailer(gif) == GIF_OK;
+    std::size_t end = header.size();
+    if (!ok) {
+        error = "cannot write '" + path + "': " + gifError(gif->Error);
+    }
+    int code = 0;
+    EGifCloseFile(gif, &code);
+    header.resize(end);
+    if (!ok || !writeAtomicFile(file, header.data(), header.size(), error)) {
+        discard();
         return false;
     }
     return true;
 }
 
-bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &pixels, int delay,
-                 std::string &error) {
-    GifFileType *gif = gifOf(animation);
-    std::size_t count =
-        static_cast<std::size_t>(animation.width) * static_cast<std::size_t>(animation.height);
-    std::size_t channels = animation.transparent ? 4 : 3;
-    std::vector<GifByteType> red(count);
-    std::vector<GifByteType> green(count);
-    std::vector<GifByteType> blue(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        red[i] = pixels[channels * i];
-        green[i] = pixels[channels * i + 1];
-        blue[i] = pixels[channels * i + 2];
-    }
-    std::vector<GifByteType> indices(count);
-    // A transparent animation leaves the last of the 256 entries free.
-    int colours = animation.transparent ? 255 : 256;
-    ColorMapObject *palette = GifMakeMapObject(256, nullptr);
-    if (palette == nullptr ||
-        GifQuantizeBuffer(static_cast<unsigned>(animation.width),
-                          static_cast<unsigned>(animation.height), &colours, red.data(),
-                          green.data(), blue.data(), indices.data(), palette->Colors) != GIF_OK) {
-        GifFreeMapObject(palette);
-        error = "cannot reduce a frame to 256 colours";
+bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
+                          std::vector<unsigned char> &bytes, std::string &error) {
+    ColourMap nearest(colours);
+    std::vector<unsigned char> indices;
+    // Frames with alpha are shown whole over a cleared canvas, so each stands alone.
+    Rectangle changed = mapFrame(frame, frame.alpha ? nullptr : previous, nearest,
+                                 static_cast<unsigned char>(colours.transparent()), indices);
+    std::size_t mark = 0;
+    GifFileType *gif = openMemoryGif(bytes, frame.width, frame.height, colours, mark, error);
+    if (gif == nullptr) {
         return false;
     }
     GraphicsControlBlock control = {};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.DelayTime = delay;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    if (animation.transparent) {
-        // Pixels less than half covered are clear; the rest keep their colour.
-        for (std::size_t i = 0; i < count; ++i) {
-            if (pixels[4 * i + 3] < 128) {
-                indices[i] = 255;
-            }
-        }
-        control.DisposalMode = DISPOSE_BACKGROUND;
-        control.TransparentColor = 255;
-    }
+    control.DisposalMode = frame.alpha ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+    control.DelayTime = frame.number == frames - 1 ? finalDelay : frameDelay;
+    control.TransparentColor =
+        previous != nullptr || frame.alpha ? colours.transparent() : NO_TRANSPARENT_COLOR;
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
-    bool ok =
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK &&
-        EGifPutImageDesc(gif, 0, 0, animation.width, animation.height, false, palette) == GIF_OK;
-    for (int y = 0; ok && y < animation.height; ++y) {
-        ok = EGifPutLine(
-                 gif,
-                 &indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(animation.width)],
-                 animation.width) == GIF_OK;
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK &&
+              EGifPutImageDesc(gif, changed.left, changed.top, changed.width, changed.height, false,
+                               nullptr) == GIF_OK;
+    for (int y = 0; ok && y < changed.height; ++y) {
+        ok = EGifPutLine(gif, &indices[static_cast<std::size_t>(y) * changed.width],
+                         changed.width) == GIF_OK;
     }
-    GifFreeMapObject(palette);
+    std::size_t end = bytes.size();
     if (!ok) {
-        error = gifError(animation, gif->Error);
-        return false;
+        error = "cannot encode a GIF frame: " + gifError(gif->Error);
     }
-    return true;
-}
-
-bool finishGifAnimation(GifAnimation &animation, std::string &error) {
     int code = 0;
-    int closed = EGifCloseFile(gifOf(animation), &code);
-    animation.gif = nullptr;
-    if (closed != GIF_OK) {
-        error = gifError(animation, code);
-        discardAtomicFile(animation.file);
-        return false;
-    }
-    return commitAtomicFile(animation.file, error);
+    EGifCloseFile(gif, &code);
+    bytes.resize(end);
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark));
+    return ok;
 }
 
-void discardGifAnimation(GifAnimation &animation) {
-    if (animation.gif != nullptr) {
-        int code = 0;
-        EGifCloseFile(gifOf(animation), &code);
-        animation.gif = nullptr;
-    }
-    discardAtomicFile(animation.file);
+bool GifSink::writeFrame(const Frame &, const std::vector<unsigned char> &bytes,
+                         std::string &error) {
+    return writeAtomicFile(file, bytes.data(), bytes.size(), error);
 }
+
+bool GifSink::finish(std::string &error) {
+    static const unsigned char trailer = ';';
+    return writeAtomicFile(file, &trailer, 1, error) && commitAtomicFile(file, error);
+}
+
+void GifSink::discard() { discardAtomicFile(file); }

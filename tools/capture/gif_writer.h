@@ -1,34 +1,49 @@
-// Writes a looping animated GIF through giflib, frame by frame, atomically:
-// the file appears under its name only once the last frame is in. Used by main
-// for --animate.
+// Writes the flight as a looping animated GIF: one palette for the whole
+// flight, fitted by libimagequant to sample frames of it, and every frame after
+// the first reduced to the rectangle that changed, unchanged pixels left
+// transparent. A FrameSink of the frame pipeline; used by main for --animate.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "atomic_file.h"
+#include "frame_pipeline.h"
 
-struct GifAnimation {
-    AtomicFile file;
-    void *gif = nullptr;  // giflib's GifFileType, kept out of this header
-    int width = 0;
-    int height = 0;
-    bool transparent = false;  // frames are RGBA; see addGifFrame
-    int writeFailure = 0;      // errno of the first failed write
+// The flight's colours and, as the last entry of the table, "unchanged". The
+// table has 2^bits entries, the fewest that hold both.
+struct GifPalette {
+    unsigned char rgb[256][3] = {};
+    int colours = 0;  // entries in use before the transparent one
+    int bits = 1;
+    int transparent() const { return (1 << bits) - 1; }
 };
 
-// transparent: the frames come as RGBA and their clear pixels become the
-// palette's transparent colour.
-bool openGifAnimation(const std::string &path, int width, int height, bool transparent,
-                      GifAnimation &animation, std::string &error);
+// The palette for frames like the samples (each width * height RGBA, rows in
+// either order); false with a reason when the quantiser fails.
+bool fitGifPalette(const std::vector<Frame> &samples, GifPalette &palette, std::string &error);
 
-// pixels: width * height * 3 bytes (RGB) or, for a transparent animation, 4
-// bytes (RGBA, straight colour), rows from the top; delay in hundredths of a
-// second.
-bool addGifFrame(GifAnimation &animation, const std::vector<unsigned char> &pixels, int delay,
-                 std::string &error);
+class GifSink : public FrameSink {
+public:
+    // frameCount: the flight's length, so the last frame gets the long delay.
+    GifSink(const GifPalette &palette, long frameCount) : colours(palette), frames(frameCount) {}
+    ~GifSink() override;
+    GifSink(const GifSink &) = delete;
+    GifSink &operator=(const GifSink &) = delete;
 
-bool finishGifAnimation(GifAnimation &animation, std::string &error);
+    // Creates the file (under a temporary name) and writes the header.
+    bool open(const std::string &path, int width, int height, std::string &error);
+    bool encodeFrame(const Frame &frame, const Frame *previous, std::vector<unsigned char> &bytes,
+                     std::string &error) override;
+    bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
+                    std::string &error) override;
+    // Ends the file and gives it its name.
+    bool finish(std::string &error);
+    // Removes the unfinished file.
+    void discard();
 
-// Abandons a half-written animation and removes its temporary file.
-void discardGifAnimation(GifAnimation &animation);
+private:
+    GifPalette colours;
+    long frames;
+    AtomicFile file;
+};

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "atomic_file.h"
 #include "background.h"
 #include "egl_context.h"
+#include "frame_pipeline.h"
 #include "frame_stepper.h"
 #include "gif_writer.h"
 #include "gl_errors.h"
@@ -28,11 +31,6 @@
 #include "stack_check.h"
 
 namespace {
-
-// 50 frames a second, the fastest rate GIF viewers honour; the assembled logo
-// is held before the loop starts over.
-const int frameDelay = 2;
-const int finalDelay = 150;
 
 int fail(int status, const std::string &message) {
     reportLine(message);
@@ -128,45 +126,6 @@ std::vector<long> sequenceSteps(const CaptureOptions &options) {
     return steps;
 }
 
-// One picture of a sequence, written whole under a temporary name.
-bool writeSequenceFrame(const CaptureOptions &options, long step,
-                        const std::vector<unsigned char> &pixels, AtomicFile &frame,
-                        std::string &error) {
-    std::vector<unsigned char> encoded;
-    std::string reason;
-    if (!encodePng(options.width, options.height, pictureChannels(options), pixels, encoded,
-                   reason)) {
-        error = "cannot make a PNG picture: " + reason;
-        return false;
-    }
-    return openAtomicFile(sequenceName(options, step), frame, error) &&
-           writeAtomicFile(frame, encoded.data(), encoded.size(), error) &&
-           finishAtomicFile(frame, error);
-}
-
-// Every frame is written under a temporary name first; the set takes the
-// place of the targets only when all are written, so a failed run leaves an
-// earlier sequence as it was.
-bool captureSequence(const CaptureOptions &options, std::string &error) {
-    std::vector<AtomicFile> frames;
-    std::vector<unsigned char> pixels;
-    long at = 0;
-    for (long step : sequenceSteps(options)) {
-        stepFlight(step - at);
-        at = step;
-        drawFrame();
-        frames.emplace_back();
-        if (!readPicture(options, pixels, error) ||
-            !writeSequenceFrame(options, step, pixels, frames.back(), error)) {
-            for (AtomicFile &frame : frames) {
-                discardAtomicFile(frame);
-            }
-            return false;
-        }
-    }
-    return commitAtomicFiles(frames, error);
-}
-
 // The files the run will write, for checking before any rendering.
 std::vector<std::string> targetsOf(const CaptureOptions &options) {
     std::vector<std::string> targets;
@@ -180,23 +139,123 @@ std::vector<std::string> targetsOf(const CaptureOptions &options) {
     return targets;
 }
 
-bool captureAnimation(const CaptureOptions &options, std::string &error) {
-    GifAnimation animation;
-    if (!openGifAnimation(options.out, options.width, options.height,
-                          options.background == BackgroundKind::transparent, animation, error)) {
+// The benchmark's floor: every frame rendered and read back, none encoded or
+// written. Not an option of the tool; the benchmark sets it in the environment.
+bool renderOnly() {
+    const char *value = std::getenv("LOGO_CAPTURE_RENDER_ONLY");
+    return value != nullptr && std::string(value) == "1";
+}
+
+// Renders steps first, first + stride, ... up to last into the pipeline. Each
+// frame's read-back is started right after it is drawn and fetched only once
+// the next frame is queued, so reading and drawing overlap.
+bool renderFrames(FramePipeline &pipeline, long first, long last, long stride, std::string &error) {
+    long at = 0;
+    long drawn = 0;  // frames drawn so far; frame k reads into slot k % slots
+    long pendingStep = 0;
+    auto fetchPrevious = [&]() {
+        std::shared_ptr<Frame> frame = pipeline.acquire();
+        frame->step = pendingStep;
+        frame->rowsFromTop = offscreenRowsFromTop();
+        if (!finishOffscreenRead(static_cast<int>((drawn - 1) % offscreenReadSlots),
+                                 frame->rgba.data(), error)) {
+            return false;
+        }
+        if (frame->alpha) {
+            unpremultiplyAlpha(frame->rgba);
+        }
+        return pipeline.submit(std::move(frame));
+    };
+    for (long step = first;; step += stride) {
+        stepFlight(step - at);
+        at = step;
+        queueFrame();
+        if (drawn > 0 && !fetchPrevious()) {
+            return false;
+        }
+        if (!startOffscreenRead(static_cast<int>(drawn % offscreenReadSlots), error)) {
+            return false;
+        }
+        ++drawn;
+        pendingStep = step;
+        if (last - step < stride) {
+            break;
+        }
+    }
+    return fetchPrevious();
+}
+
+// Runs the frames through the sink; false with the first error of either side.
+bool runPipeline(FrameSink &sink, const CaptureOptions &options, long first, long last, long stride,
+                 std::string &error) {
+    bool alpha = pictureChannels(options) == 4;
+    FramePipeline pipeline(sink, options.width, options.height, alpha, defaultWorkerCount(),
+                           !renderOnly());
+    bool rendered = renderFrames(pipeline, first, last, stride, error);
+    std::string pipelineError;
+    bool written = pipeline.finish(pipelineError);
+    // A refused submit says only that a frame failed; the pipeline knows why.
+    if (!written && (rendered || error.empty())) {
+        error = pipelineError;
+    }
+    return rendered && written;
+}
+
+// Every frame is written under a temporary name first; the set takes the
+// place of the targets only when all are written, so a failed run leaves an
+// earlier sequence as it was.
+bool captureSequence(const CaptureOptions &options, std::string &error) {
+    PngSequenceSink sink([&options](long step) { return sequenceName(options, step); });
+    if (!runPipeline(sink, options, options.firstStep, options.lastStep, options.stepStride,
+                     error)) {
+        sink.discard();
         return false;
     }
-    std::vector<unsigned char> pixels;
-    for (long step = 0; step <= flightSteps; ++step) {
-        stepFlight(step == 0 ? 0 : 1);
-        drawFrame();
-        if (!readPicture(options, pixels, error) ||
-            !addGifFrame(animation, pixels, step == flightSteps ? finalDelay : frameDelay, error)) {
-            discardGifAnimation(animation);
+    return sink.commit(error);
+}
+
+// Frames of the flight the GIF's one palette is fitted to: its start, its end
+// and evenly between, drawn ahead without moving the flight.
+bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &samples,
+                        std::string &error) {
+    const long sampleSteps[] = {0, flightSteps / 4, flightSteps / 2, 3 * flightSteps / 4,
+                                flightSteps};
+    for (long step : sampleSteps) {
+        Frame sample;
+        sample.width = options.width;
+        sample.height = options.height;
+        sample.alpha = pictureChannels(options) == 4;
+        sample.rowsFromTop = offscreenRowsFromTop();
+        sample.rgba.resize(offscreenPictureBytes());
+        drawAhead(step);
+        if (!startOffscreenRead(0, error) || !finishOffscreenRead(0, sample.rgba.data(), error)) {
+            return false;
+        }
+        samples.push_back(std::move(sample));
+    }
+    return true;
+}
+
+bool captureAnimation(const CaptureOptions &options, std::string &error) {
+    GifPalette palette;
+    {
+        std::vector<Frame> samples;
+        if (!drawPaletteSamples(options, samples, error)) {
+            return false;
+        }
+        if (!fitGifPalette(samples, palette, error)) {
             return false;
         }
     }
-    return finishGifAnimation(animation, error);
+    GifSink sink(palette, flightSteps + 1);
+    if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
+        return false;
+    }
+    if (!runPipeline(sink, options, 0, flightSteps, 1, error)) {
+        sink.discard();
+        return false;
+    }
+    return renderOnly() || sink.finish(error);
 }
 
 // Everything after the command line: checks, the context, the scene and the

@@ -31,6 +31,13 @@ PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
 PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
 PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
 PFNGLGETSTRINGIPROC getStringi = nullptr;
+// Pixel buffer objects (GL 2.1/3.0): the read-back lands in one while the next
+// frame is drawn.
+PFNGLGENBUFFERSPROC genBuffers = nullptr;
+PFNGLBINDBUFFERPROC bindBuffer = nullptr;
+PFNGLBUFFERDATAPROC bufferData = nullptr;
+PFNGLMAPBUFFERRANGEPROC mapBufferRange = nullptr;
+PFNGLUNMAPBUFFERPROC unmapBuffer = nullptr;
 // Optional: GL 4.3's entry point, which takes the flip parameter on desktop GL.
 PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
 // Optional: GL 4.5's or GL_ARB_clip_control's, the other way to face the window.
@@ -43,6 +50,7 @@ GLuint targetRenderbuffers[3] = {0, 0, 0};
 int targetWidth = 0;
 int targetHeight = 0;
 int targetSamples = 0;
+GLuint readBuffers[offscreenReadSlots] = {};
 
 template <typename Function>
 bool lookUp(Function &function, const char *name) {
@@ -61,7 +69,10 @@ bool lookUpAll() {
            lookUp(checkFramebufferStatus, "glCheckFramebufferStatus") &&
            lookUp(blitFramebuffer, "glBlitFramebuffer") &&
            lookUp(deleteRenderbuffers, "glDeleteRenderbuffers") &&
-           lookUp(deleteFramebuffers, "glDeleteFramebuffers");
+           lookUp(deleteFramebuffers, "glDeleteFramebuffers") &&
+           lookUp(genBuffers, "glGenBuffers") && lookUp(bindBuffer, "glBindBuffer") &&
+           lookUp(bufferData, "glBufferData") && lookUp(mapBufferRange, "glMapBufferRange") &&
+           lookUp(unmapBuffer, "glUnmapBuffer");
 }
 
 std::string hexText(unsigned value) {
@@ -234,6 +245,26 @@ std::string sizeRefusal(int width, int height, GLint maxWidth, GLint maxHeight) 
     return message;
 }
 
+// The pixel buffer objects the frames are read into, then the draw
+// framebuffer bound for the scene.
+bool makeReadBuffers(std::string &error) {
+    genBuffers(offscreenReadSlots, readBuffers);
+    for (GLuint buffer : readBuffers) {
+        bindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+        bufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(offscreenPictureBytes()), nullptr,
+                   GL_STREAM_READ);
+    }
+    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (const char *failure = takeGlError()) {
+        error = "cannot make the read-back buffers of a " + sizeText(targetWidth, targetHeight) +
+                " picture (" + failure + ")";
+        return false;
+    }
+    bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    setClipOrigin();
+    return true;
+}
+
 }  // namespace
 
 bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &error) {
@@ -263,9 +294,7 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
     chooseOrientation();
     bool holdsSize = width <= maxWidth && height <= maxHeight;
     if (holdsSize && buildTarget(width, height, holdsSize, error)) {
-        bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
-        setClipOrigin();
-        return true;
+        return makeReadBuffers(error);
     }
     releaseTarget();
     if (!holdsSize) {
@@ -283,7 +312,13 @@ const char *offscreenOrientation() {
                                             : nullptr;
 }
 
-bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error) {
+std::size_t offscreenPictureBytes() {
+    return static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(targetHeight) * 4;
+}
+
+bool offscreenRowsFromTop() { return clipControl != nullptr; }
+
+bool startOffscreenRead(int slot, std::string &error) {
     // Errors pending now were raised by the frame's drawing.
     if (const char *failure = takeGlError()) {
         error =
@@ -295,23 +330,56 @@ bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std:
     blitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight,
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
     bindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer);
-    std::size_t row = static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(channels);
-    std::size_t rows = static_cast<std::size_t>(targetHeight);
-    std::vector<unsigned char> bottomUp(row * rows);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, targetWidth, targetHeight, channels == 4 ? GL_RGBA : GL_RGB,
-                 GL_UNSIGNED_BYTE, bottomUp.data());
+    bindBuffer(GL_PIXEL_PACK_BUFFER, readBuffers[slot]);
+    // RGBA bytes are the colour buffer's own layout: the driver copies rows
+    // instead of converting every pixel.
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, targetWidth, targetHeight, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     if (const char *failure = takeGlError()) {
         error = std::string("reading the picture back failed (") + failure + ")";
         return false;
     }
+    return true;
+}
+
+bool finishOffscreenRead(int slot, unsigned char *rgba, std::string &error) {
+    bindBuffer(GL_PIXEL_PACK_BUFFER, readBuffers[slot]);
+    const void *mapped = mapBufferRange(
+        GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(offscreenPictureBytes()), GL_MAP_READ_BIT);
+    bool unmapped = false;
+    if (mapped != nullptr) {
+        std::memcpy(rgba, mapped, offscreenPictureBytes());
+        unmapped = unmapBuffer(GL_PIXEL_PACK_BUFFER) == GL_TRUE;
+    }
+    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    const char *failure = takeGlError();
+    if (mapped == nullptr || !unmapped || failure != nullptr) {
+        error = std::string("reading the picture back failed (") +
+                (failure != nullptr ? failure : "the read-back buffer was lost") + ")";
+        return false;
+    }
+    return true;
+}
+
+bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error) {
+    std::vector<unsigned char> read(offscreenPictureBytes());
+    if (!startOffscreenRead(0, error) || !finishOffscreenRead(0, read.data(), error)) {
+        return false;
+    }
     // GL's rows start at the bottom and image files at the top, but a picture
     // drawn with the upper-left clip origin is upside down already.
-    pixels.resize(row * rows);
+    std::size_t width = static_cast<std::size_t>(targetWidth);
+    std::size_t rows = static_cast<std::size_t>(targetHeight);
+    std::size_t step = static_cast<std::size_t>(channels);
+    pixels.resize(width * rows * step);
     for (std::size_t y = 0; y < rows; ++y) {
-        std::size_t from = clipControl != nullptr ? y : rows - 1 - y;
-        std::memcpy(&pixels[y * row], &bottomUp[from * row], row);
+        const unsigned char *from = &read[(offscreenRowsFromTop() ? y : rows - 1 - y) * width * 4];
+        unsigned char *to = &pixels[y * width * step];
+        for (std::size_t x = 0; x < width; ++x) {
+            std::memcpy(&to[x * step], &from[x * 4], step);
+        }
     }
     return true;
 }

@@ -1,9 +1,11 @@
 // The offscreen framebuffer the scene is drawn into: a 4-sample RGBA8 colour
 // buffer with a depth buffer, like the window's visual (fewer samples where
 // the stack grants fewer), resolved into a single-sample buffer and read back
-// as top-down rows. Used by main.
+// through pixel buffer objects, so a frame's read-back overlaps the drawing of
+// the next. Used by main.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,24 @@ int offscreenSamples();
 // nullptr when it cannot and edges may lie a sample apart from the window's.
 const char *offscreenOrientation();
 
-// Resolves the samples and reads the picture: width * height * channels bytes
+// Read-back slots: a frame can be read into one while the one before is fetched.
+const int offscreenReadSlots = 2;
+
+// Bytes of one read-back picture: width * height * 4 (RGBA).
+std::size_t offscreenPictureBytes();
+
+// Whether read-back rows start at the top of the picture (drawn with the
+// upper-left clip origin) rather than at the bottom, as GL stores them.
+bool offscreenRowsFromTop();
+
+// Resolves the drawn frame's samples and starts reading them into the slot
+// (0 to offscreenReadSlots - 1); does not wait for the copy.
+bool startOffscreenRead(int slot, std::string &error);
+
+// Waits for the slot's read and copies it to rgba: offscreenPictureBytes()
+// bytes, rows in the order offscreenRowsFromTop tells.
+bool finishOffscreenRead(int slot, unsigned char *rgba, std::string &error);
+
+// One picture at once: resolves the samples and reads the picture: width * height * channels bytes
 // (3: RGB, 4: RGBA), rows from the top, as an image file stores them.
 bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error);

@@ -1,21 +1,55 @@
-// Writes one RGB or RGBA picture as a PNG file through libpng, atomically, or
-// to standard output. Used by main for single pictures and for each picture of
-// a numbered sequence.
+// Encodes pictures as PNG through libpng and writes them atomically, or to
+// standard output. Used by main for single pictures, and as the frame
+// pipeline's sink for a numbered sequence, whose frames compress side by side.
 #pragma once
 
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "atomic_file.h"
+#include "frame_pipeline.h"
+
+// The PNG of a rendered frame: RGB, or RGBA when the frame keeps its alpha.
+bool encodeFramePng(const Frame &frame, std::vector<unsigned char> &encoded, std::string &error);
 
 // pixels: width * height * channels bytes (3: RGB, 4: RGBA with straight,
 // not premultiplied, colour), rows from the top.
 bool writePng(const std::string &path, int width, int height, int channels,
               const std::vector<unsigned char> &pixels, std::string &error);
 
-// The PNG file's bytes for the picture, for writers that place files
-// themselves; false with libpng's reason.
-bool encodePng(int width, int height, int channels, const std::vector<unsigned char> &pixels,
-               std::vector<unsigned char> &encoded, std::string &reason);
-
 // The same picture written to standard output, for pipes.
 bool writePngToStandardOutput(int width, int height, int channels,
                               const std::vector<unsigned char> &pixels, std::string &error);
+
+// Writes encoded bytes as the file at path, appearing whole or not at all.
+bool writeFileBytes(const std::string &path, const std::vector<unsigned char> &encoded,
+                    std::string &error);
+
+// The frames of --steps, each under the name fileFor(step) gives, all or
+// none: each is written under a temporary name, commit() puts the whole set
+// in place, discard() removes the temporaries.
+class PngSequenceSink : public FrameSink {
+public:
+    explicit PngSequenceSink(std::function<std::string(long step)> fileFor)
+        : nameOf(std::move(fileFor)) {}
+    // Creates the frame's temporary file.
+    bool prepareFrame(const Frame &frame, std::string &error) override;
+    bool encodeFrame(const Frame &frame, const Frame *previous, std::vector<unsigned char> &bytes,
+                     std::string &error) override;
+    bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
+                    std::string &error) override;
+    // After the pipeline has finished: every file in place, or none.
+    bool commit(std::string &error);
+    void discard();
+
+private:
+    std::function<std::string(long step)> nameOf;
+    // One per frame, by frame number; a deque keeps each element where it is
+    // while the renderer's thread appends and the writer uses earlier ones.
+    std::deque<AtomicFile> files;
+    std::mutex filesLock;
+};

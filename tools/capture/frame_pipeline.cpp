@@ -1,0 +1,209 @@
+// The frame pipeline: the renderer fills pooled buffers and submits them; the
+// workers encode in any order; the writer waits for the next number in turn.
+// The pool is the bound on memory: a frame's buffer returns to it once the
+// frame and its successor are encoded and the frame is written.
+#include "frame_pipeline.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <csignal>
+#include <utility>
+
+bool FrameSink::prepareFrame(const Frame &, std::string &) { return true; }
+
+int defaultWorkerCount() {
+    unsigned cores = std::thread::hardware_concurrency();
+    // More threads than frames in flight would only wait; 16 is plenty.
+    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 16u));
+}
+
+FramePipeline::FramePipeline(FrameSink &sink, int width, int height, bool alpha, int workerCount,
+                             bool encode)
+    : output(sink), encoding(encode) {
+    // One buffer being read into, one held as the next job's predecessor, one
+    // per worker and one waiting for the writer.
+    int buffers = encode ? workerCount + 3 : 2;
+    for (int i = 0; i < buffers; ++i) {
+        auto frame = std::make_unique<Frame>();
+        frame->width = width;
+        frame->height = height;
+        frame->alpha = alpha;
+        frame->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        pool.push_back(frame.get());
+        owned.push_back(std::move(frame));
+    }
+    if (encode) {
+        // Threads inherit the mask they are created under.
+        sigset_t interrupting;
+        sigset_t previous;
+        sigemptyset(&interrupting);
+        sigaddset(&interrupting, SIGINT);
+        sigaddset(&interrupting, SIGTERM);
+        sigaddset(&interrupting, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
+        for (int i = 0; i < workerCount; ++i) {
+            workers.emplace_back(&FramePipeline::encodeLoop, this);
+        }
+        writer = std::thread(&FramePipeline::writeLoop, this);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+}
+
+FramePipeline::~FramePipeline() {
+    std::string ignored;
+    finish(ignored);
+}
+
+void FramePipeline::giveBack(Frame *frame) {
+    {
+        std::lock_guard<std::mutex> held(lock);
+        pool.push_back(frame);
+    }
+    changed.notify_all();
+}
+
+std::shared_ptr<Frame> FramePipeline::acquire() {
+    std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [this] { return !pool.empty(); });
+    Frame *frame = pool.back();
+    pool.pop_back();
+    return std::shared_ptr<Frame>(frame, [this](Frame *done) { giveBack(done); });
+}
+
+bool FramePipeline::submit(std::shared_ptr<Frame> frame) {
+    {
+        std::lock_guard<std::mutex> held(lock);
+        if (!encoding || failed) {
+            // Not numbered: the writer waits only for frames that were queued.
+            frame->number = -1;
+        } else {
+            frame->number = submitted;
+        }
+    }
+    if (frame->number < 0) {
+        // The buffer goes back to the pool out here, not under the lock the
+        // pool takes.
+        frame.reset();
+        std::lock_guard<std::mutex> held(lock);
+        return !failed;
+    }
+    std::string error;
+    if (!output.prepareFrame(*frame, error)) {
+        fail(error);
+        frame.reset();
+        return false;
+    }
+    auto job = std::make_unique<Job>();
+    {
+        std::lock_guard<std::mutex> held(lock);
+        ++submitted;
+        job->frame = frame;
+        job->previous = std::move(last);
+        last = std::move(frame);
+        queued.push_back(std::move(job));
+    }
+    changed.notify_all();
+    return true;
+}
+
+void FramePipeline::fail(const std::string &error) {
+    {
+        std::lock_guard<std::mutex> held(lock);
+        if (!failed) {
+            failed = true;
+            firstError = error;
+        }
+    }
+    changed.notify_all();
+}
+
+void FramePipeline::encodeLoop() {
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [this] { return !queued.empty() || closing; });
+            if (queued.empty()) {
+                return;
+            }
+            job = std::move(queued.front());
+            queued.pop_front();
+            if (failed) {
+                job->ok = false;
+            }
+        }
+        if (job->ok) {
+            job->ok = output.encodeFrame(*job->frame, job->previous.get(), job->bytes, job->error);
+        }
+        // The predecessor is needed by this job alone.
+        job->previous.reset();
+        long number = job->frame->number;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            encoded.emplace(number, std::move(job));
+        }
+        changed.notify_all();
+    }
+}
+
+void FramePipeline::writeLoop() {
+    for (;;) {
+        std::unique_ptr<Job> job;
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [this] {
+                return encoded.count(written) != 0 || (closing && written == submitted);
+            });
+            auto next = encoded.find(written);
+            if (next == encoded.end()) {
+                return;
+            }
+            job = std::move(next->second);
+            encoded.erase(next);
+            // After a failure nothing more reaches the file.
+            job->ok = job->ok && !failed;
+        }
+        bool ok = job->ok;
+        std::string error = job->error;
+        if (ok) {
+            ok = output.writeFrame(*job->frame, job->bytes, error);
+        }
+        if (!ok) {
+            fail(error);
+        }
+        long number = job->frame->number;
+        job.reset();
+        if (ok && frameDone) {
+            frameDone(number);
+        }
+        {
+            std::lock_guard<std::mutex> held(lock);
+            ++written;
+        }
+        changed.notify_all();
+    }
+}
+
+bool FramePipeline::finish(std::string &error) {
+    std::shared_ptr<Frame> previous;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        closing = true;
+        previous = std::move(last);
+    }
+    changed.notify_all();
+    previous.reset();
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    workers.clear();
+    if (writer.joinable()) {
+        writer.join();
+    }
+    std::lock_guard<std::mutex> held(lock);
+    if (failed) {
+        error = firstError;
+    }
+    return !failed;
+}

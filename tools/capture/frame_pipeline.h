@@ -1,0 +1,108 @@
+// Frames in flight between the renderer and the output file: a bounded pool of
+// picture buffers, worker threads that encode frames side by side, and one
+// writer thread that puts the encoded frames out in order. Used by main; the
+// formats plug in as a FrameSink (png_writer, gif_writer, webp_writer).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One rendered picture as read back: rows from the bottom, as GL stores them,
+// or from the top where the picture was drawn upside down.
+struct Frame {
+    long number = 0;  // position in the output, from 0
+    long step = 0;    // idle steps of the flight behind it
+    int width = 0;
+    int height = 0;
+    bool alpha = false;               // the alpha channel is part of the picture
+    bool rowsFromTop = false;         // rgba starts with the top row
+    std::vector<unsigned char> rgba;  // width * height * 4 bytes
+
+    // Row y counted from the top, as image files store rows.
+    const unsigned char *row(int y) const {
+        std::size_t stored = static_cast<std::size_t>(rowsFromTop ? y : height - 1 - y);
+        return rgba.data() + stored * static_cast<std::size_t>(width) * 4;
+    }
+};
+
+// An output format. encodeFrame runs on any worker thread, for several frames
+// at once, and must only touch the frame, its predecessor and the bytes it
+// returns; writeFrame runs on the writer thread, once per frame, in order.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // Runs on the renderer's thread as the frame is submitted, before any
+    // worker sees it: files are created here, on the thread that takes the
+    // interrupting signals, so a signal never races a file being made.
+    virtual bool prepareFrame(const Frame &frame, std::string &error);
+    // previous is the frame before in the output, or null for the first.
+    virtual bool encodeFrame(const Frame &frame, const Frame *previous,
+                             std::vector<unsigned char> &bytes, std::string &error) = 0;
+    virtual bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
+                            std::string &error) = 0;
+};
+
+// Worker threads for a machine: one per core but the renderer's, at least one.
+// They and the writer block SIGINT, SIGTERM and SIGHUP, so the tool's handlers
+// for those run on the renderer's thread.
+int defaultWorkerCount();
+
+class FramePipeline {
+public:
+    // encode false passes every frame straight back to the pool: the cost of
+    // rendering and reading back alone, which the benchmark measures.
+    FramePipeline(FrameSink &sink, int width, int height, bool alpha, int workerCount, bool encode);
+    ~FramePipeline();
+    FramePipeline(const FramePipeline &) = delete;
+    FramePipeline &operator=(const FramePipeline &) = delete;
+
+    // A free buffer to read the next frame into; waits while all are in flight.
+    std::shared_ptr<Frame> acquire();
+    // Hands the filled frame on; false once any frame has failed (stop rendering).
+    bool submit(std::shared_ptr<Frame> frame);
+    // Waits until every submitted frame is written; false with the first error.
+    bool finish(std::string &error);
+
+    // Called on the writer thread right after frame `number` is written: the
+    // one place where a frame is done.
+    std::function<void(long number)> frameDone;
+
+private:
+    struct Job {
+        std::shared_ptr<Frame> frame;
+        std::shared_ptr<Frame> previous;
+        std::vector<unsigned char> bytes;
+        bool ok = true;
+        std::string error;
+    };
+
+    void encodeLoop();
+    void writeLoop();
+    void fail(const std::string &error);
+    void giveBack(Frame *frame);
+
+    FrameSink &output;
+    bool encoding;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<Frame>> owned;     // every buffer, for the pool's lifetime
+    std::vector<Frame *> pool;                     // free buffers
+    std::deque<std::unique_ptr<Job>> queued;       // submitted, not yet taken by a worker
+    std::map<long, std::unique_ptr<Job>> encoded;  // finished, waiting for their turn
+    std::shared_ptr<Frame> last;                   // the previous frame for the next job
+    long submitted = 0;
+    long written = 0;
+    bool closing = false;
+    bool failed = false;
+    std::string firstError;
+    std::vector<std::thread> workers;
+    std::thread writer;
+};
