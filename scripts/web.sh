@@ -7,6 +7,7 @@
 #   scripts/web.sh --figures  build, then measure the page in headless chromium
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/logged.sh"
 build="${LOGO_WEB_BUILD_DIR:-$root/build-web}"
 port="${LOGO_WEB_PORT:-8000}"
 mode="${1:-build}"
@@ -21,18 +22,12 @@ esac
 "$root/scripts/deps.sh" web
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
+# Configured once, and afresh under CI; logs in the build folder's logs/.
 if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${CI:-}" ]; then
-    fresh=1
-    [ -e "$build" ] && fresh=0
-    # A configure that fails leaves no half-made build folder behind.
-    if ! emcmake cmake -S "$root/web" -B "$build" -G Ninja -DLOGO_WARNINGS_AS_ERRORS=$werror \
-            >/dev/null; then
-        [ "$fresh" = 1 ] && rm -rf "$build"
-        echo "web.sh: configuring web/ with emscripten failed" >&2
-        exit 1
-    fi
+    logged_step web "$build/logs/configure.log" "configuring web/ with emscripten" \
+        emcmake cmake -S "$root/web" -B "$build" -G Ninja -DLOGO_WARNINGS_AS_ERRORS=$werror
 fi
-cmake --build "$build"
+logged_step web "$build/logs/build.log" "building the page" cmake --build "$build"
 
 case "$mode" in
 --serve)
