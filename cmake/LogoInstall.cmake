@@ -56,10 +56,16 @@ if(TARGET logo-capture)
   logo_gzip(${logo_packaging_dir}/logo-capture.1 ${logo_share_dir}/man/logo-capture.1.gz)
   install(FILES ${logo_share_dir}/man/logo-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   # The pictures logo-capture --check compares with, for multisampled and
-  # single-sampled stacks.
+  # single-sampled stacks, in the package's data directory; the tool finds
+  # them relative to its own installed place, so a moved tree still works.
+  set(reference_dir ${CMAKE_INSTALL_DATADIR}/${LOGO_PACKAGE_NAME})
+  file(RELATIVE_PATH reference_from_bindir ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+       ${CMAKE_INSTALL_PREFIX}/${reference_dir})
+  target_compile_definitions(logo-capture PRIVATE
+    LOGO_REFERENCE_FROM_BINDIR="${reference_from_bindir}")
   install(FILES ${logo_share_dir}/reference/reference-4-samples.png
                 ${logo_share_dir}/reference/reference-1-sample.png
-          DESTINATION ${LOGO_REFERENCE_DIR})
+          DESTINATION ${reference_dir})
 endif()
 
 if(NOT APPLE)
