@@ -231,6 +231,12 @@ ERROR_CASES = [
     (["--out", "{dir}/dir.png"], 1, "cannot write"),
     # Frame 0 is written, frame 1 cannot be: neither may stay.
     (["--steps", "0:1", "--out", "{dir}/seq"], 1, "cannot write"),
+    # The check always draws the assembled logo at the reference's size.
+    (["--check", "--step", "3"], 2, "takes no --step"),
+    (["--check", "--size", "600x450"], 2, "takes no --size"),
+    (["--check", "--out", "{dir}/diff.gif"], 2, "difference picture"),
+    (["--check", "--out", "-"], 2, "difference picture"),
+    (["--window", "--out", "{dir}/a.png"], 2, "goes with --check"),
 ]
 
 
@@ -281,6 +287,9 @@ class ErrorCasesTest(unittest.TestCase):
             with self.subTest(stack=extra):
                 self.assert_refused(["--out", "{dir}/a.png"], 1, words,
                                     env=dict(os.environ, **extra))
+        # A check through a window, with no display to open it on.
+        self.assert_refused(["--check", "--window"], 1, "needs a display",
+                            env=dict(os.environ, DISPLAY=""))
 
     def test_sizes_beyond_the_stack(self):
         # (size, words): a usage error naming a size of that shape that works.

@@ -147,7 +147,7 @@ def montage(rows, path):
             canvas.paste(image, (x, y))
         else:
             draw.rectangle([x, y, x + TILE[0] - 1, y + TILE[1] - 1], fill=(0, 0, 0))
-            for line_index, line in enumerate(textwrap.wrap(words, 32)[:9]):
+            for line_index, line in enumerate(textwrap.wrap(words, 30)[:9]):
                 draw.text((x + 6, y + 6 + line_index * LINE_HEIGHT), line, fill=(200, 200, 200),
                           font=font)
         for line_index, line in enumerate(caption):

@@ -36,7 +36,7 @@ MAX_FRACTION = 0.005
 
 # Bounds of every wait, in seconds.
 WINDOW_WAIT = 15.0     # the window appears, or the program exits
-PICTURE_WAIT = 25.0    # the assembled logo stands still (the flight takes a second or two)
+PICTURE_WAIT = 40.0    # the logo stands still: a second or two, far more on a loaded machine
 BLACK_WORK = 2.0       # CPU seconds a program may draw on while its window stays black
 EXIT_WAIT = 10.0
 TOOL_WAIT = 30.0

@@ -9,6 +9,8 @@
 #include <GL/freeglut.h>
 #include <GL/glext.h>
 
+#include "gl_errors.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +58,8 @@ bool resolveIntoFramebuffer(int width, int height, std::string &error) {
     bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    GLenum status = glGetError();
-    if (status != GL_NO_ERROR) {
-        error =
-            "resolving the window's samples failed (OpenGL error " + std::to_string(status) + ")";
+    if (const char *failure = takeGlError()) {
+        error = std::string("resolving the window's samples failed with ") + failure;
         return false;
     }
     return true;
@@ -105,6 +105,7 @@ bool openCheckWindow(int width, int height, std::string &error) {
 }
 
 bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, std::string &error) {
+    clearGlErrors();
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     glReadBuffer(GL_BACK);
@@ -116,10 +117,8 @@ bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, s
     std::vector<unsigned char> bottomUp(row * rows);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    GLenum status = glGetError();
-    if (status != GL_NO_ERROR) {
-        error =
-            "reading the window's back buffer failed (OpenGL error " + std::to_string(status) + ")";
+    if (const char *failure = takeGlError()) {
+        error = std::string("reading the window's back buffer failed with ") + failure;
         return false;
     }
     rgb.resize(row * rows);

@@ -13,6 +13,7 @@
 #include "check_window.h"
 #include "egl_context.h"
 #include "frame_stepper.h"
+#include "gl_errors.h"
 #include "messages.h"
 #include "offscreen_target.h"
 #include "opengl.h"
@@ -47,16 +48,15 @@ int runStackCheck(const CaptureOptions &options) {
                              !openOffscreenTarget(checkWidth, checkHeight, sizeRefused, error)) {
         return failed(error);
     }
+    clearGlErrors();
     startScene(checkWidth, checkHeight);
     // A context without fixed-function GL (core only) refuses the program's
     // set-up and would draw nothing at all.
-    GLenum refusal = glGetError();
-    if (refusal != GL_NO_ERROR) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%04x", refusal);
+    if (const char *refusal = takeGlError()) {
         return failed(std::string("this OpenGL context cannot run fixed-function GL: the "
-                                  "program's set-up failed with OpenGL error ") +
-                      code + " (OpenGL " + glText(GL_VERSION) + ", " + glText(GL_RENDERER) + ")");
+                                  "program's set-up failed with ") +
+                      refusal + " (OpenGL " + glText(GL_VERSION) + ", " + glText(GL_RENDERER) +
+                      ")");
     }
     stepFlight(flightSteps);
     drawFrame();
