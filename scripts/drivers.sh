@@ -7,12 +7,16 @@
 # given as the first argument). Exit status 1 when a stack does not give what
 # the matrix expects of it. About a minute and a half.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/deps.sh" build capture test e2e drivers
-"$root/scripts/build.sh" >/dev/null
-build="${LOGO_BUILD_DIR:-$root/build}"
-montage="${1:-$root/docs/drivers-montage.png}"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
+"$here/deps.sh" build capture test e2e drivers
+logo_use_preset
+logged_quiet=1
+logo_configure drivers
+logo_build drivers logo logo-capture
+montage="${1:-$logo_root/docs/drivers-montage.png}"
 echo "drivers: every stack in turn, about a minute and a half" >&2
-PYTHONPATH="$root/support/harness" PYTHONDONTWRITEBYTECODE=1 \
-    /usr/bin/python3 "$root/tests/drivers/matrix.py" \
-    --logo "$build/logo" --tool "$build/logo-capture" --montage "$montage"
+PYTHONPATH="$logo_root/support/harness" PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 "$logo_root/tests/drivers/matrix.py" \
+    --logo "$logo_build_dir/logo" --tool "$logo_build_dir/logo-capture" --montage "$montage"
