@@ -8,9 +8,7 @@
 
 #include "opengl.h"
 
-namespace {
-
-const char *errorName(GLenum error) {
+const char *glErrorName(unsigned int error) {
     switch (error) {
         case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
         case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
@@ -21,6 +19,8 @@ const char *errorName(GLenum error) {
         default: return "an unknown OpenGL error";
     }
 }
+
+namespace {
 
 const char *contextText(GLenum name) {
     const GLubyte *text = glGetString(name);
@@ -38,6 +38,6 @@ void requireFixedFunction() {
                  "Logo OpenGL: this OpenGL context cannot run fixed-function GL: its set-up "
                  "failed with %s (OpenGL %s, %s); the logo needs a compatibility or "
                  "legacy context\n",
-                 errorName(error), contextText(GL_VERSION), contextText(GL_RENDERER));
+                 glErrorName(error), contextText(GL_VERSION), contextText(GL_RENDERER));
     std::exit(1);
 }

@@ -2,23 +2,18 @@
 // lost context returns GL_CONTEXT_LOST for ever, hence the bounded loop.
 #include "gl_errors.h"
 
+#include "app/context_check.h"
+
 #define GL_GLEXT_LEGACY
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 namespace {
 
+// The program's names, and the one error that only framebuffer objects raise.
 const char *errorName(GLenum code) {
-    switch (code) {
-        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-        case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
-        case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
-        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-        case GL_INVALID_FRAMEBUFFER_OPERATION: return "GL_INVALID_FRAMEBUFFER_OPERATION";
-        default: return "an unknown OpenGL error";
-    }
+    return code == GL_INVALID_FRAMEBUFFER_OPERATION ? "GL_INVALID_FRAMEBUFFER_OPERATION"
+                                                    : glErrorName(code);
 }
 
 }  // namespace
