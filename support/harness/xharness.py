@@ -181,9 +181,12 @@ class Program:
         self.server.run("xdotool", "windowsize", "--sync", self.window, str(width), str(height),
                         check=False)
 
-    def screenshot(self):
+    def screenshot(self, timeout=20):
+        """The window's picture. import waits out its timeout when the window
+        vanishes under it, so callers whose program may end meanwhile pass a
+        short one."""
         data = subprocess.run(["import", "-window", self.window, "png:-"],
-                              env=self.server.env(), capture_output=True, timeout=20,
+                              env=self.server.env(), capture_output=True, timeout=timeout,
                               check=True).stdout
         return np.asarray(Image.open(io.BytesIO(data)).convert("RGB"))
 

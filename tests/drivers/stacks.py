@@ -39,6 +39,7 @@ WINDOW_WAIT = 15.0     # the window appears, or the program exits
 PICTURE_WAIT = 40.0    # the logo stands still: a second or two, far more on a loaded machine
 BLACK_WORK = 2.0       # CPU seconds a program may draw on while its window stays black
 EXIT_WAIT = 10.0
+SCREENSHOT_WAIT = 3.0  # one screenshot of a window that may vanish meanwhile
 TOOL_WAIT = 30.0
 
 
@@ -201,8 +202,10 @@ def _window_picture(program, lit_seen):
             raise AssertionError(f"the program exited with {program.proc.returncode} "
                                  "while drawing")
         try:
-            shot = program.screenshot()
-        except subprocess.CalledProcessError:
+            shot = program.screenshot(timeout=SCREENSHOT_WAIT)
+        except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+            # A program that ends (refusing its context) takes its window
+            # away under the screenshot; the next round sees it has exited.
             return None
         cpu = xharness.group_cpu_seconds(program.proc.pid)
         if shot.max() == 0:
