@@ -153,33 +153,88 @@ class BoundsTest(unittest.TestCase):
 
 
 class AnimationTest(unittest.TestCase):
-    """The GIF holds the whole flight, frame for frame the single pictures."""
+    """The GIF and the WebP hold the whole flight, frame for frame the pictures of --steps."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(dir=OUT_DIR)
+        result = run_tool("--steps", "0:237", "--out", cls.scratch.name)
+        if result.returncode != 0:
+            raise AssertionError(f"logo-capture --steps 0:237 failed: {result.stderr.strip()}")
+        cls.frames = [xharness.load_png(os.path.join(cls.scratch.name, f"step-{step:04d}.png"))
+                      .astype(np.int32) for step in range(238)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def animate(self, name, *args):
+        """The tool's animation into a fresh directory: its path, after checking it is alone."""
+        directory = tempfile.mkdtemp(dir=self.scratch.name)
+        path = os.path.join(directory, name)
+        result = run_tool("--animate", *args, "--out", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(directory), [name])
+        return path
+
+    def assert_flight_timing(self, animation):
+        self.assertEqual(animation.size, (300, 225))
+        self.assertEqual(animation.n_frames, 238)
+        self.assertEqual(animation.info.get("loop"), 0)
+        durations = []
+        for step in range(animation.n_frames):
+            animation.seek(step)
+            animation.load()  # the WebP reader fills in the duration as it decodes
+            durations.append(animation.info["duration"])
+        # 50 frames a second, and the assembled logo held for 1.5 s.
+        self.assertEqual(durations, [20] * 237 + [1500])
 
     def test_gif_holds_the_whole_flight(self):
-        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
-            path = os.path.join(directory, "flight.gif")
-            result = run_tool("--animate", "--out", path)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(os.listdir(directory), ["flight.gif"])
-            with Image.open(path) as gif:
-                self.assertEqual(gif.format, "GIF")
-                self.assertEqual(gif.size, (300, 225))
-                self.assertEqual(gif.n_frames, 238)
-                self.assertEqual(gif.info.get("loop"), 0)
-                durations = []
-                for step in range(gif.n_frames):
-                    gif.seek(step)
-                    durations.append(gif.info["duration"])
-                # 50 frames a second, and the assembled logo held for 1.5 s.
-                self.assertEqual(durations, [20] * 237 + [1500])
-                # 256 colours a frame: the shading loses a few levels.
-                for step in (0, 60, 200, 237):
-                    with self.subTest(step=step):
-                        gif.seek(step)
-                        frame = np.asarray(gif.convert("RGB"))
-                        golden = xharness.load_png(
-                            os.path.join(GOLDEN, f"step-{step:04d}.png"))
-                        assert_matches(frame, golden, f"gif-{step:04d}", 24, 0.01)
+        path = self.animate("flight.gif")
+        # One palette for the flight and changed rectangles keep it small.
+        self.assertLess(os.path.getsize(path), 900_000)
+        with Image.open(path) as gif:
+            self.assertEqual(gif.format, "GIF")
+            self.assert_flight_timing(gif)
+            # A few colours fitted to the flight: every frame within a mean
+            # squared error of 4 levels squared (R, G and B summed) of what
+            # was rendered; 256 colours chosen per frame from 15-bit colour
+            # reached 17.
+            for step, frame in enumerate(self.frames):
+                gif.seek(step)
+                shown = np.asarray(gif.convert("RGB")).astype(np.int32)
+                error = ((shown - frame) ** 2).sum(axis=2).mean()
+                if error > 4:
+                    xharness.save_png(shown.astype(np.uint8),
+                                      os.path.join(OUT_DIR, f"gif-{step:04d}.png"))
+                    self.fail(f"GIF frame {step}: mean squared error {error:.2f} > 4")
+
+    def test_lossless_webp_shows_exactly_the_rendered_frames(self):
+        path = self.animate("flight.webp")
+        with Image.open(path) as webp:
+            self.assertEqual(webp.format, "WEBP")
+            self.assert_flight_timing(webp)
+            for step, frame in enumerate(self.frames):
+                webp.seek(step)
+                shown = np.asarray(webp.convert("RGB")).astype(np.int32)
+                if not np.array_equal(shown, frame):
+                    xharness.save_png(shown.astype(np.uint8),
+                                      os.path.join(OUT_DIR, f"webp-{step:04d}.png"))
+                    self.fail(f"WebP frame {step} differs from the rendered picture in "
+                              f"{int((shown != frame).any(axis=2).sum())} pixels")
+
+    def test_lossy_webp_is_smaller_and_close(self):
+        lossless = os.path.getsize(self.animate("lossless.webp"))
+        path = self.animate("lossy.webp", "--quality", "50")
+        self.assertLess(os.path.getsize(path), lossless / 2)
+        with Image.open(path) as webp:
+            self.assertEqual(webp.n_frames, 238)
+            for step in (0, 60, 200, 237):
+                with self.subTest(step=step):
+                    webp.seek(step)
+                    shown = np.asarray(webp.convert("RGB"))
+                    assert_matches(shown, self.frames[step].astype(np.uint8), f"lossy-{step:04d}",
+                                   48, 0.02)
 
 
 # (arguments, exit status, words the message contains). "{dir}" is a fresh
@@ -227,6 +282,10 @@ ERROR_CASES = [
     (["--out", "{dir}/file/a.png"], 1, "cannot write"),
     (["--out", "{dir}/missing/a.png"], 1, "cannot write"),
     (["--animate", "--out", "{dir}/file/a.gif"], 1, "cannot write"),
+    (["--animate", "--quality", "101", "--out", "{dir}/a.webp"], 2, "--quality"),
+    (["--animate", "--quality", "50", "--out", "{dir}/a.gif"], 2, ".webp"),
+    (["--quality", "50", "--out", "{dir}/a.png"], 2, ".webp"),
+    (["--animate", "--out", "{dir}/a.jpg"], 2, ".webp"),
     # The picture is made, but it cannot take the place of a directory.
     (["--out", "{dir}/dir.png"], 1, "cannot write"),
     # Frame 0 is written, frame 1 cannot be: neither may stay.

@@ -1,7 +1,7 @@
 // logo-capture: renders the program's scene offscreen with the program's own
 // start-up, animation step, scatter and drawing, and writes it as one PNG, a
-// numbered PNG sequence or an animated GIF; or, with --check, judges the GL
-// stack against the reference picture. Run by users, scripts and tests.
+// numbered PNG sequence or an animated GIF or WebP; or, with --check, judges
+// the GL stack against the reference picture. Run by users, scripts and tests.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +29,7 @@
 #include "png_writer.h"
 #include "run_files.h"
 #include "stack_check.h"
+#include "webp_writer.h"
 
 namespace {
 
@@ -236,7 +237,22 @@ bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &sampl
     return true;
 }
 
+bool captureWebp(const CaptureOptions &options, std::string &error) {
+    WebpSink sink(options.quality, flightSteps + 1);
+    if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
+        return false;
+    }
+    if (!runPipeline(sink, options, 0, flightSteps, 1, error)) {
+        sink.discard();
+        return false;
+    }
+    return renderOnly() || sink.finish(error);
+}
+
 bool captureAnimation(const CaptureOptions &options, std::string &error) {
+    if (options.webp) {
+        return captureWebp(options, error);
+    }
     GifPalette palette;
     {
         std::vector<Frame> samples;

@@ -167,7 +167,7 @@ const OptionRow optionTable[] = {
      }},
     {"animate", 0, nullptr,
      "the whole flight, steps 0 to 237, as one\n"
-     "animated GIF; --out FILE.gif",
+     "animated GIF or WebP; --out FILE.gif or FILE.webp",
      [](const std::string &, CaptureOptions &, std::string &) { return true; }},
     {"restarts", 0, "K",
      "show the flight after K presses of space, that\n"
@@ -202,10 +202,23 @@ const OptionRow optionTable[] = {
          }
          return true;
      }},
+    {"quality", 0, "Q",
+     "with --animate to a .webp file: lossy frames at\n"
+     "quality Q, 0 to 100 (default: lossless frames)",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         long quality = 0;
+         if (!parseCount(value, quality) || quality > 100) {
+             error = "--quality needs a whole number from 0 to 100, not '" + value + "'";
+             return false;
+         }
+         options.quality = static_cast<int>(quality);
+         return true;
+     }},
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
      "PNG to standard output), a directory for --steps,\n"
-     "a .gif file for --animate; the extension in any case",
+     "a .gif or .webp file for --animate; the extension\n"
+     "in any case",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          if (value.empty()) {
              error = "--out needs a non-empty path";
@@ -303,7 +316,8 @@ std::string refusal(int status, const char *word) {
 // --check always renders the assembled logo at the reference's size on black,
 // so the options that choose a picture have no place beside it.
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
-    for (const char *name : {"step", "steps", "animate", "restarts", "size", "background"}) {
+    for (const char *name :
+         {"step", "steps", "animate", "restarts", "size", "background", "quality"}) {
         if (seen[rowNamed(name)]) {
             error =
                 std::string("--check renders the assembled logo at 300x225 and takes no --") + name;
@@ -349,7 +363,7 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
                              : CaptureMode::single;
     if (options.out == "-" && options.mode != CaptureMode::single) {
         error = "--out - writes one PNG picture to standard output; --steps and --animate "
-                "need a directory or a .gif file";
+                "need a directory or a .gif or .webp file";
         return false;
     }
     if (options.mode == CaptureMode::single && options.out != "-" &&
@@ -359,11 +373,18 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
     }
     if (options.mode == CaptureMode::animation && hasExtension(options.out, ".png")) {
         error = "animated PNG is not supported: this system's libpng has no APNG support; "
-                "use a .gif file";
+                "use a .gif or .webp file";
         return false;
     }
-    if (options.mode == CaptureMode::animation && !hasExtension(options.out, ".gif")) {
-        error = "--out for --animate must name a .gif file, not '" + options.out + "'";
+    if (options.mode == CaptureMode::animation && !hasExtension(options.out, ".gif") &&
+        !hasExtension(options.out, ".webp")) {
+        error = "--out for --animate must name a .gif or .webp file, not '" + options.out + "'";
+        return false;
+    }
+    options.webp = options.mode == CaptureMode::animation && hasExtension(options.out, ".webp");
+    if (seen[rowNamed("quality")] &&
+        (options.mode != CaptureMode::animation || !hasExtension(options.out, ".webp"))) {
+        error = "--quality goes with --animate and a .webp file";
         return false;
     }
     return true;
@@ -373,8 +394,8 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
 
 std::string usageText() {
     std::string text =
-        "usage: logo-capture [--step N | --steps A:B[:S] | --animate] [--restarts K]\n"
-        "                    [--size WxH] [--background COLOUR] --out PATH\n"
+        "usage: logo-capture [--step N | --steps A:B[:S] | --animate [--quality Q]]\n"
+        "                    [--restarts K] [--size WxH] [--background COLOUR] --out PATH\n"
         "       logo-capture --check [--window] [--out DIFF.png]\n"
         "Renders the logo's scene offscreen (no display needed), or checks this\n"
         "machine's GL stack against the reference picture.\n";

@@ -26,7 +26,9 @@ struct CaptureOptions {
     bool verbose = false;
     bool quiet = false;
     bool window = false;  // check: through a real window on $DISPLAY
-    // A .png file, "-" (standard output), a directory, or a .gif file; for the
+    bool webp = false;    // animation: to a .webp file rather than a .gif
+    int quality = -1;     // animation to WebP: lossy at 0 to 100; -1 lossless
+    // A .png file, "-" (standard output), a directory, or a .gif or .webp file; for the
     // check, the difference picture, empty for the default name.
     std::string out;
 };

@@ -1,0 +1,219 @@
+// The animated WebP container is written here as it grows: RIFF, VP8X, ANIM,
+// then one ANMF chunk a frame, and the RIFF length set at the end. libwebp's
+// own animation encoder works through the frames one after another on one
+// thread; encoding each frame by itself (WebPEncode) lets the workers take
+// them side by side, and the frame rectangles and blending do what its
+// sub-frame search would. Frame offsets in ANMF are even, so a changed
+// rectangle starts on an even pixel.
+#include "webp_writer.h"
+
+#include <unistd.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// 20 ms a frame, the assembled logo held for 1.5 s, as in the GIF.
+const int frameMilliseconds = 20;
+const int finalMilliseconds = 1500;
+
+void putLittle(std::vector<unsigned char> &bytes, unsigned long value, int count) {
+    for (int i = 0; i < count; ++i) {
+        bytes.push_back(static_cast<unsigned char>(value >> (8 * i) & 0xff));
+    }
+}
+
+void putChunkHeader(std::vector<unsigned char> &bytes, const char *fourcc, unsigned long size) {
+    bytes.insert(bytes.end(), fourcc, fourcc + 4);
+    putLittle(bytes, size, 4);
+}
+
+struct Rectangle {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The rectangle of pixels whose colour differs from previous, widened to an
+// even left and top edge; the whole frame without a previous one.
+Rectangle changedRectangle(const Frame &frame, const Frame *previous) {
+    if (previous == nullptr) {
+        return {0, 0, frame.width, frame.height};
+    }
+    int left = frame.width;
+    int right = -1;
+    int top = frame.height;
+    int bottom = -1;
+    for (int y = 0; y < frame.height; ++y) {
+        const unsigned char *row = frame.row(y);
+        const unsigned char *before = previous->row(y);
+        if (std::memcmp(row, before, static_cast<std::size_t>(frame.width) * 4) == 0) {
+            continue;
+        }
+        top = std::min(top, y);
+        bottom = y;
+        for (int x = 0; x < frame.width; ++x) {
+            if (std::memcmp(row + 4 * static_cast<std::size_t>(x),
+                            before + 4 * static_cast<std::size_t>(x), 3) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (right < 0) {
+        // Nothing changed: one clear pixel, since a frame is never empty.
+        return {0, 0, 1, 1};
+    }
+    left &= ~1;
+    top &= ~1;
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The rectangle's pixels as top-down RGBA; unchanged ones clear when the
+// frame is blended over the one before.
+std::vector<unsigned char> cutOut(const Frame &frame, const Frame *previous, const Rectangle &r) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(r.width) * r.height * 4);
+    for (int y = 0; y < r.height; ++y) {
+        const unsigned char *row = frame.row(r.top + y) + 4 * static_cast<std::size_t>(r.left);
+        unsigned char *out = &pixels[static_cast<std::size_t>(y) * r.width * 4];
+        std::memcpy(out, row, static_cast<std::size_t>(r.width) * 4);
+        if (previous == nullptr) {
+            continue;
+        }
+        // previous is only given for opaque frames.
+        const unsigned char *before =
+            previous->row(r.top + y) + 4 * static_cast<std::size_t>(r.left);
+        for (int x = 0; x < r.width; ++x) {
+            std::size_t at = 4 * static_cast<std::size_t>(x);
+            if (std::memcmp(out + at, before + at, 3) == 0) {
+                std::memset(out + at, 0, 4);
+            } else {
+                out[at + 3] = 255;
+            }
+        }
+    }
+    return pixels;
+}
+
+// The frame's image chunks (VP8L, or ALPH and VP8) from a one-picture WebP.
+bool imageChunks(const WebPMemoryWriter &encoded, std::vector<unsigned char> &chunks) {
+    std::size_t at = 12;  // "RIFF", its length, "WEBP"
+    if (encoded.size >= at + 8 && std::memcmp(encoded.mem + at, "VP8X", 4) == 0) {
+        at += 8 + 10;
+    }
+    if (encoded.size < at + 8) {
+        return false;
+    }
+    chunks.assign(encoded.mem + at, encoded.mem + encoded.size);
+    return true;
+}
+
+}  // namespace
+
+WebpSink::~WebpSink() { discard(); }
+
+bool WebpSink::open(const std::string &path, int width, int height, std::string &error) {
+    if (!openAtomicFile(path, file, error)) {
+        return false;
+    }
+    std::vector<unsigned char> header;
+    putChunkHeader(header, "RIFF", 0);  // the length is set by finish
+    header.insert(header.end(), {'W', 'E', 'B', 'P'});
+    putChunkHeader(header, "VP8X", 10);
+    header.push_back(0x02 | 0x10);  // animation, alpha
+    putLittle(header, 0, 3);
+    putLittle(header, static_cast<unsigned long>(width - 1), 3);
+    putLittle(header, static_cast<unsigned long>(height - 1), 3);
+    putChunkHeader(header, "ANIM", 6);
+    putLittle(header, 0, 4);  // clear background
+    putLittle(header, 0, 2);  // loop for ever
+    length = header.size();
+    if (!writeAtomicFile(file, header.data(), header.size(), error)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
+                           std::vector<unsigned char> &bytes, std::string &error) {
+    // Frames with alpha are shown whole, replacing the canvas.
+    const Frame *before = frame.alpha ? nullptr : previous;
+    Rectangle changed = changedRectangle(frame, before);
+    std::vector<unsigned char> pixels = cutOut(frame, before, changed);
+    WebPConfig config;
+    WebPPicture picture;
+    if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
+        error = "this libwebp does not match the headers it was built with";
+        return false;
+    }
+    if (lossyQuality < 0) {
+        // Level 1 of 9: about as small as the default for a fraction of its time.
+        WebPConfigLosslessPreset(&config, 1);
+        // Clear pixels keep their colour too, so a frame decodes to exactly
+        // what was rendered.
+        config.exact = 1;
+    } else {
+        config.quality = static_cast<float>(lossyQuality);
+        config.method = 2;
+    }
+    picture.use_argb = 1;
+    picture.width = changed.width;
+    picture.height = changed.height;
+    WebPMemoryWriter encoded;
+    WebPMemoryWriterInit(&encoded);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &encoded;
+    std::vector<unsigned char> chunks;
+    bool ok = WebPPictureImportRGBA(&picture, pixels.data(), changed.width * 4) != 0 &&
+              WebPEncode(&config, &picture) != 0 && imageChunks(encoded, chunks);
+    if (!ok) {
+        error = "cannot encode a WebP frame (libwebp error " +
+                std::to_string(static_cast<int>(picture.error_code)) + ")";
+    }
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&encoded);
+    if (!ok) {
+        return false;
+    }
+    bytes.clear();
+    putChunkHeader(bytes, "ANMF", 16 + chunks.size());
+    putLittle(bytes, static_cast<unsigned long>(changed.left / 2), 3);
+    putLittle(bytes, static_cast<unsigned long>(changed.top / 2), 3);
+    putLittle(bytes, static_cast<unsigned long>(changed.width - 1), 3);
+    putLittle(bytes, static_cast<unsigned long>(changed.height - 1), 3);
+    putLittle(bytes, frame.number == frames - 1 ? finalMilliseconds : frameMilliseconds, 3);
+    // Blended over the frame before when it leaves pixels clear; never disposed.
+    bytes.push_back(before != nullptr ? 0x00 : 0x02);
+    bytes.insert(bytes.end(), chunks.begin(), chunks.end());
+    return true;
+}
+
+bool WebpSink::writeFrame(const Frame &, const std::vector<unsigned char> &bytes,
+                          std::string &error) {
+    length += bytes.size();
+    return writeAtomicFile(file, bytes.data(), bytes.size(), error);
+}
+
+bool WebpSink::finish(std::string &error) {
+    // RIFF counts what follows its own eight bytes, and holds 32 bits.
+    if (length - 8 > 0xffffffffull) {
+        error = "cannot write '" + file.target + "': the animation exceeds WebP's 4 GiB";
+        discard();
+        return false;
+    }
+    std::vector<unsigned char> size;
+    putLittle(size, static_cast<unsigned long>(length - 8), 4);
+    if (pwrite(file.descriptor, size.data(), size.size(), 4) != 4) {
+        error = "cannot write '" + file.target + "': " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    return commitAtomicFile(file, error);
+}
+
+void WebpSink::discard() { discardAtomicFile(file); }
