@@ -191,10 +191,11 @@ class _StderrReader:
 FPS_LINE = re.compile(r"= *([0-9.]+) FPS")
 
 
-def _window_picture(program, lit_seen):
-    """The assembled picture once it stands still while the program draws on,
-    or None when the window stays all black while the program has drawn for
-    BLACK_WORK CPU seconds. Bounded by PICTURE_WAIT."""
+def _window_picture(program):
+    """("picture", the assembled picture) once it stands still while the
+    program draws on, or ("black", the picture) when the window stays all black
+    while the program draws for BLACK_WORK CPU seconds. Bounded by PICTURE_WAIT;
+    an AssertionError when the program ends meanwhile."""
     state = {"shot": None, "cpu": 0.0, "black_since": None}
 
     def settled():
@@ -215,7 +216,6 @@ def _window_picture(program, lit_seen):
                 return ("black", shot)
             return None
         state["black_since"] = None
-        lit_seen.append(True)
         same = state["shot"] is not None and np.array_equal(shot, state["shot"])
         if not same:
             state["shot"], state["cpu"] = shot, cpu
@@ -246,7 +246,7 @@ def run_window(server, logo, stack, scratch, measure_fps=False):
             return Outcome("refused", exit_status=program.proc.returncode,
                            stderr=reader.text())
         try:
-            kind, shot = _window_picture(program, [])
+            kind, shot = _window_picture(program)
         except AssertionError:
             # A program that opened its window and then ended (a context that
             # refuses to draw) is a refusal: its exit status and words count.
