@@ -100,7 +100,7 @@ public:
     }
 
 private:
-    static const std::uint32_t empty = 0xffffffffu;
+    static constexpr std::uint32_t empty = 0xffffffffu;
 
     unsigned char nearest(const unsigned char *pixel) const {
         int best = 0;
