@@ -20,14 +20,10 @@ const char *glErrorName(unsigned int error) {
     }
 }
 
-namespace {
-
-const char *contextText(GLenum name) {
+const char *contextText(unsigned int name) {
     const GLubyte *text = glGetString(name);
     return text != nullptr ? reinterpret_cast<const char *>(text) : "unknown";
 }
-
-}  // namespace
 
 void requireFixedFunction() {
     GLenum error = glGetError();

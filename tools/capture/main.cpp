@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/animation.h"
+#include "app/context_check.h"
 #include "atomic_file.h"
 #include "background.h"
 #include "egl_context.h"
@@ -69,8 +70,7 @@ int printVersion(const CaptureOptions &options) {
         if (!openSurfacelessContext(error)) {
             return fail(1, error);
         }
-        text += std::string("GL renderer: ") +
-                reinterpret_cast<const char *>(glGetString(GL_RENDERER)) + "\n";
+        text += std::string("GL renderer: ") + contextText(GL_RENDERER) + "\n";
     }
     return printText(text);
 }
@@ -299,8 +299,7 @@ int runCapture(const CaptureOptions &options) {
     if (const char *failure = takeGlError()) {
         return fail(1,
                     std::string("the OpenGL context refuses the scene's fixed-function set-up (") +
-                        failure + "); it is OpenGL " +
-                        reinterpret_cast<const char *>(glGetString(GL_VERSION)));
+                        failure + "); it is OpenGL " + contextText(GL_VERSION));
     }
     bool ok = false;
     switch (options.mode) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/animation.h"
+#include "app/context_check.h"
 #include "check_report.h"
 #include "check_window.h"
 #include "egl_context.h"
@@ -33,11 +34,6 @@ int failed(const std::string &message) {
     return 1;
 }
 
-std::string glText(GLenum name) {
-    const GLubyte *text = glGetString(name);
-    return text != nullptr ? reinterpret_cast<const char *>(text) : "unknown";
-}
-
 }  // namespace
 
 int runStackCheck(const CaptureOptions &options) {
@@ -55,8 +51,8 @@ int runStackCheck(const CaptureOptions &options) {
     if (const char *refusal = takeGlError()) {
         return failed(std::string("this OpenGL context cannot run fixed-function GL: the "
                                   "program's set-up failed with ") +
-                      refusal + " (OpenGL " + glText(GL_VERSION) + ", " + glText(GL_RENDERER) +
-                      ")");
+                      refusal + " (OpenGL " + contextText(GL_VERSION) + ", " +
+                      contextText(GL_RENDERER) + ")");
     }
     stepFlight(flightSteps);
     drawFrame();
@@ -70,7 +66,7 @@ int runStackCheck(const CaptureOptions &options) {
     if (options.window) {
         presentWindowPicture();
     }
-    StackName stack = stackName(glText(GL_RENDERER).c_str(), glText(GL_VERSION).c_str(), samples);
+    StackName stack = stackName(contextText(GL_RENDERER), contextText(GL_VERSION), samples);
 
     std::string referencePath;
     std::vector<unsigned char> reference;
