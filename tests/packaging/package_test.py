@@ -60,6 +60,8 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="logo-package-")
+        # Removed even when a step below fails, which skips tearDownClass.
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
         out = os.path.join(cls.tmp, "out")
         print("packaging: building the package with cpack, then dpkg-deb, man and lintian "
               "checks (about 20 s)", flush=True)
@@ -80,10 +82,6 @@ class PackageTest(unittest.TestCase):
         for key in ("Package", "Version", "Section", "Priority", "Maintainer", "Depends",
                     "Architecture", "Description"):
             cls.control[key] = run("dpkg-deb", "-f", cls.deb, key).rstrip("\n")
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def programs(self):
         """The installed commands: build/logo renamed, and the capture tool."""
