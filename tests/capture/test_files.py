@@ -21,7 +21,7 @@ import unittest
 import xharness
 
 TOOL = None
-RENAME_FAULT = None  # a preload library that refuses renames onto LOGO_REFUSED_RENAME
+RENAME_FAULT = None  # a preload library that refuses a rename onto LOGO_REFUSED_RENAME
 OUT_DIR = None
 
 
@@ -58,6 +58,8 @@ FAILED_REWRITES = [
     ("full disk", "No space left on device"),  # a 64 KiB tmpfs
     # The third of four renames fails, after two new files took their names.
     ("refused rename", "Input/output error"),
+    # The same where the old files cannot get a second name by a hard link.
+    ("refused rename without hard links", "Input/output error"),
 ]
 
 
@@ -81,7 +83,9 @@ class EarlierFilesTest(unittest.TestCase):
             self.skipTest("this file system has no immutable flag")
         prefix = ("prlimit", "--fsize=6000") if fault == "file-size limit" else ()
         env = ({"LD_PRELOAD": RENAME_FAULT, "LOGO_REFUSED_RENAME": "step-0002.png"}
-               if fault == "refused rename" else None)
+               if fault.startswith("refused rename") else None)
+        if fault == "refused rename without hard links":
+            env["LOGO_NO_HARD_LINKS"] = "1"
         try:
             second = run_tool("--steps", "0:3", "--size", "900x700", "--out", directory,
                               prefix=prefix, env=env)

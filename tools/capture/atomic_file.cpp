@@ -1,8 +1,9 @@
 // Temporary-then-rename writing. A set is put in place in three passes, with
 // interrupting signals held off: hard links keep every old target under a
-// second name, the renames follow, and if one fails the links are renamed
-// back, so no earlier file is ever lost; an unchangeable target is found by
-// its link failing before anything moves.
+// second name (where the file system has none, the old file moves there), the
+// renames follow, and if one fails the second names are renamed back, so no
+// earlier file is ever lost; an unchangeable target is found by its link
+// failing before anything moves.
 #include "atomic_file.h"
 
 #include <fcntl.h>
@@ -84,12 +85,38 @@ void keepMode(int directory, const AtomicFile &file) {
 
 struct Backup {
     char name[temporaryNameSize] = {};
-    bool made = false;
+    bool made = false;   // the target's old file also has this name
+    bool moved = false;  // ... and only this one, until it is renamed back
 };
+
+void nameBackup(Backup &backup, unsigned number, unsigned attempt) {
+    std::snprintf(backup.name, sizeof backup.name, ".logo-capture-%ld-%u.old",
+                  static_cast<long>(getpid()), number * 100 + attempt);
+}
+
+// Without hard links the old file itself moves to the second name, under a
+// name nothing else has, and is renamed back if the set cannot be put in place.
+bool moveAside(int directory, const AtomicFile &file, unsigned number, Backup &backup) {
+    struct stat info = {};
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        nameBackup(backup, number, attempt);
+        if (fstatat(directory, backup.name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            continue;
+        }
+        if (renameat(directory, file.targetName.c_str(), directory, backup.name) != 0) {
+            return false;
+        }
+        backup.made = true;
+        backup.moved = true;
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
 
 // A second name for the target's current file, if it has one; false when the
 // target must not be replaced. Without hard links (EPERM on file systems that
-// have none) a plain file is replaced without a second name.
+// have none) a plain file is moved to the second name instead.
 bool makeBackup(int directory, const AtomicFile &file, unsigned number, Backup &backup,
                 std::string &error) {
     struct stat info = {};
@@ -97,8 +124,7 @@ bool makeBackup(int directory, const AtomicFile &file, unsigned number, Backup &
         return true;
     }
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::snprintf(backup.name, sizeof backup.name, ".logo-capture-%ld-%u.old",
-                      static_cast<long>(getpid()), number * 100 + attempt);
+        nameBackup(backup, number, attempt);
         if (linkat(directory, file.targetName.c_str(), directory, backup.name, 0) == 0) {
             backup.made = true;
             return true;
@@ -110,16 +136,32 @@ bool makeBackup(int directory, const AtomicFile &file, unsigned number, Backup &
     int code = errno;
     if ((code == EPERM || code == EOPNOTSUPP) && !S_ISDIR(info.st_mode) &&
         !isUnchangeable(directory, file.targetName.c_str())) {
-        return true;
+        if (moveAside(directory, file, number, backup)) {
+            return true;
+        }
+        code = errno;
     }
     error = cannotWrite(file.target, code);
     return false;
+}
+
+// Old files that were moved aside go back to their names.
+void restoreMoved(int directory, std::vector<AtomicFile> &files, std::vector<Backup> &backups,
+                  std::size_t from) {
+    for (std::size_t j = from; j < files.size(); ++j) {
+        if (backups[j].moved &&
+            renameat(directory, backups[j].name, directory, files[j].targetName.c_str()) == 0) {
+            backups[j].made = false;
+            backups[j].moved = false;
+        }
+    }
 }
 
 bool renameAll(int directory, std::vector<AtomicFile> &files, std::vector<Backup> &backups,
                std::string &error) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!makeBackup(directory, files[i], static_cast<unsigned>(i), backups[i], error)) {
+            restoreMoved(directory, files, backups, 0);
             return false;
         }
     }
@@ -138,10 +180,12 @@ bool renameAll(int directory, std::vector<AtomicFile> &files, std::vector<Backup
             if (backups[j].made) {
                 renameat(directory, backups[j].name, directory, files[j].targetName.c_str());
                 backups[j].made = false;
+                backups[j].moved = false;
             } else {
                 unlinkat(directory, files[j].targetName.c_str(), 0);
             }
         }
+        restoreMoved(directory, files, backups, i);
         return false;
     }
     return true;
@@ -254,7 +298,8 @@ bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error) {
     holdInterruptions();
     bool renamed = renameAll(directory, files, backups, error);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (backups[i].made) {
+        // A moved file that could not go back is the only copy left: kept.
+        if (backups[i].made && (renamed || !backups[i].moved)) {
             unlinkat(directory, backups[i].name, 0);
         }
         discardAtomicFile(files[i]);
