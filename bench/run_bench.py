@@ -26,11 +26,13 @@ import threading
 import time
 
 import callgrind_split
+import capture_bench
 import plot_bench
 from probes import LiveCounter, SwapLog, read_alloc_counts
 from xharness import TITLE, Program, XServer, poll
 
 SIZES = [(300, 225), (640, 480), (1280, 960), (1920, 1080), (3840, 2160)]
+CAPTURE_SIZES = [(300, 225), (1920, 1080), (3840, 2160)]
 PAST_FLIGHT = 300  # swaps; the flight ends after 237 idle steps
 FIRST_FRAME_SWAP = {"logo": 2, "floor": 1}  # the program swaps once before its first frame
 
@@ -128,6 +130,43 @@ def frame_rates(targets, work, rounds, sizes, frames, max_seconds):
                     "rounds": [statistics.median(r) for r in per_round],
                     "frames": len(pooled)}
     return results
+
+
+def limit_frame_times(targets, work, sizes, frames=100, max_seconds=3.0):
+    """The limit program's median frame interval (ns) at each size, from one run of it
+    in its own Xvfb, resized from size to size; the capture section's reference."""
+    log = os.path.join(work, "capture-limit.swaps")
+    windows = {}
+    with XServer(3840, 2160) as server:
+        counter = LiveCounter(os.path.join(work, "capture-limit.count"))
+        try:
+            env = timer_env(server, targets, log, LOGO_SWAP_COUNTER=counter.path)
+            with TitledProgram(server, targets["limit"], TITLE, (), env) as program:
+                poll(lambda: counter.value() >= PAST_FLIGHT, 60, what="limit past the flight")
+                for size in sizes:
+                    program.resize(*size)
+                    settled = counter.value() + 5
+                    poll(lambda: counter.value() >= settled, 60, what=f"limit at {size}")
+                    begin, first = time.monotonic_ns(), counter.value()
+                    deadline = begin + int(max_seconds * 1e9)
+                    poll(lambda: counter.value() >= first + frames or
+                         time.monotonic_ns() >= deadline, max_seconds + 60,
+                         what=f"limit frames at {size}")
+                    windows[size] = (begin, time.monotonic_ns())
+                os.kill(program.proc.pid, signal.SIGTERM)
+                program.wait_exit(20)
+        finally:
+            counter.close()
+    swaps = SwapLog(log)
+    if not swaps.complete:
+        raise BenchError("limit: swap summary incomplete")
+    times = {}
+    for size, (begin, end) in windows.items():
+        intervals = swaps.intervals(begin, end)
+        if len(intervals) < 2:
+            raise BenchError(f"limit at {size}: too few frames timed")
+        times[size] = statistics.median(intervals)
+    return times
 
 
 def frame_ratio(results, name, reference, size):
@@ -283,7 +322,7 @@ def goal(met, text):
     return f"(goal {text}: {'met' if met else 'MISSED'})"
 
 
-def summary_line(frame_results, sizes, counts, times, alloc, memory):
+def summary_line(frame_results, sizes, counts, times, alloc, memory, capture=None):
     parts = []
     if frame_results:
         ratios = [statistics.median(frame_ratio(frame_results, "logo", "limit", s)) for s in sizes]
@@ -303,6 +342,9 @@ def summary_line(frame_results, sizes, counts, times, alloc, memory):
                      f"{goal(alloc['logo'][0] == 0, '0')}")
     if memory:
         parts.append(f"resident growth in the second half {memory['second_half_growth_kb']} kB")
+    if capture:
+        worst = capture_bench.worst_ratio(capture["sizes"])
+        parts.append(f"capture whole run/limit at most {worst:.2f} {goal(worst <= 1.3, '≤1.3')}")
     return "bench: " + "; ".join(parts)
 
 
@@ -326,12 +368,16 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--memory-seconds", type=float, default=60)
     parser.add_argument("--plots", help="directory for the plots (default: the run's directory)")
+    parser.add_argument("--capture-only", action="store_true",
+                        help="only the capture section (a few minutes)")
     options = parser.parse_args()
     with open(options.targets) as listing:
         targets = json.load(listing)
     if options.work:
         os.makedirs(options.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix="bench.", dir=options.work)
+    if options.capture_only:
+        return capture_only(targets, work)
     return smoke(targets, work) if options.smoke else full(targets, work, options)
 
 
@@ -355,6 +401,43 @@ def in_background(function, *args):
     return join
 
 
+def measure_capture(targets, work):
+    """The capture section, or None when logo-capture was not built."""
+    if not targets.get("capture"):
+        return None
+    phase("bench", "capture: the limit at 3 sizes, then logo-capture whole and render-only, "
+          "PNG, GIF and WebP at each", 180)
+    load_before = os.getloadavg()[0]
+    limit_times = limit_frame_times(targets, work, CAPTURE_SIZES)
+    sizes = capture_bench.capture_section(targets["capture"], work, CAPTURE_SIZES, limit_times)
+    return {"load_before": load_before, "sizes": sizes, "load_after": os.getloadavg()[0]}
+
+
+def capture_lines(capture):
+    lines = ["## Capture: whole runs against the render-only floor and the limit "
+             "(238 frames: --steps 0:237 PNG, --animate GIF and WebP)", ""]
+    lines += capture_bench.report_capture(capture["sizes"])
+    lines += ["", f"Load average (1 min) {capture['load_before']:.1f} before the capture "
+              f"section, {capture['load_after']:.1f} after, on {os.cpu_count()} cores."]
+    return lines
+
+
+def capture_only(targets, work):
+    capture = measure_capture(targets, work)
+    if capture is None:
+        print("bench: logo-capture was not built")
+        return 1
+    with open(os.path.join(work, "capture.json"), "w") as out:
+        json.dump(capture, out, indent=1)
+    worst = capture_bench.worst_ratio(capture["sizes"])
+    text = "\n".join(capture_lines(capture) + [
+        "", f"bench: capture whole run/limit at most {worst:.2f} {goal(worst <= 1.3, '≤1.3')}"])
+    print(text)
+    with open(os.path.join(work, "capture.md"), "w") as out:
+        out.write(text + "\n")
+    return 0
+
+
 def full(targets, work, options):
     began = time.monotonic()
     phase("bench", f"frame intervals, {options.rounds} interleaved rounds", 25 * options.rounds)
@@ -372,10 +455,16 @@ def full(targets, work, options):
     counts = {name: join() for name, join in joins.items()}
     phase("bench", "micro-benchmarks", 3)
     micros = micro(targets, 0.2)
+    capture = measure_capture(targets, work)
 
     results = {"sizes": [f"{w}x{h}" for w, h in SIZES],
                "frames": {name: {f"{w}x{h}": cell for (w, h), cell in per_size.items()}
                           for name, per_size in frames.items()}}
+    if capture:
+        # results["capture"]["sizes"]["WxH"]["formats"][png|gif|webp]: "whole" and
+        # "render_only" runs (seconds, cpu_seconds, peak_kb, bytes), "limit_seconds" and
+        # the ratios whole_over_limit, whole_over_render_only, render_only_over_limit.
+        results["capture"] = capture
     with open(os.path.join(work, "results.json"), "w") as out:
         json.dump(results, out, indent=1)
     plots = plot_bench.plot_all(results, options.plots or work)
@@ -407,7 +496,9 @@ def full(targets, work, options):
                   "at 300x225)", "", "| benchmark | ns | share of a frame |", "|---|---|---|"]
         lines += [f"| {name} | {ns:,.0f} | {ns / frame_ns * 100:.2f}% |"
                   for name, ns in micros.items()]
-    lines += ["", summary_line(frames, SIZES, counts, times, alloc, memory)]
+    if capture:
+        lines += [""] + capture_lines(capture)
+    lines += ["", summary_line(frames, SIZES, counts, times, alloc, memory, capture)]
     text = "\n".join(lines)
     print(text)
     with open(os.path.join(work, "results.md"), "w") as out:
@@ -439,6 +530,17 @@ def smoke(targets, work):
     if targets.get("micro"):
         check(len(micros) == 4 and all(ns > 0 for ns in micros.values()), "micro-benchmarks",
               failures)
+    if targets.get("capture"):
+        phase("bench smoke", "logo-capture at 300x225, whole and render-only, PNG, GIF, WebP", 15)
+        size = CAPTURE_SIZES[0]
+        cells = capture_bench.capture_section(targets["capture"], work, [size],
+                                              {size: statistics.median(limit)}, timeout=120)
+        for fmt, cell in cells[f"{size[0]}x{size[1]}"]["formats"].items():
+            check(cell["whole"]["bytes"] > 0 and cell["render_only"]["bytes"] == 0,
+                  f"capture {fmt}: the whole run writes, the render-only run does not", failures)
+            check(0.02 < cell["whole_over_limit"] < 50,
+                  f"capture {fmt} whole/limit {cell['whole_over_limit']:.2f} is sane", failures)
+        print("\n".join(capture_bench.report_capture(cells)))
     phase("bench smoke", "waiting for callgrind", 15)
     counts = {"logo": counting()}
     share = counts["logo"]["groups"]["ours"] / counts["logo"]["per_frame"]

@@ -1,0 +1,107 @@
+"""The capture section of the bench: logo-capture's whole runs against their floor and the limit.
+
+For each size and format (a --steps 0:237 PNG sequence, the --animate GIF and
+WebP) the tool runs twice: whole, and as its floor with encoding switched off
+(LOGO_CAPTURE_RENDER_ONLY=1, a switch only the bench uses: every frame is
+rendered and read back, nothing is encoded or written). Each run is timed from
+spawn to exit (wall clock) with its CPU time and peak resident size from
+wait4. The limit is 238 times the limit program's median frame interval at
+the same size, measured by run_bench in the same bench run. Used by
+run_bench.py (full run and smoke).
+"""
+
+import os
+import shutil
+import subprocess
+import time
+
+FLIGHT_FRAMES = 238  # steps 0 to 237
+FORMATS = ("png", "gif", "webp")
+
+
+def run_timed(command, env, timeout):
+    """(wall seconds, CPU seconds, peak resident kB) of one run, which must succeed."""
+    began = time.monotonic()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
+    deadline = began + timeout
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid != 0:
+            break
+        if time.monotonic() > deadline:
+            process.kill()
+            os.wait4(process.pid, 0)
+            raise RuntimeError(f"{' '.join(command)} took more than {timeout} s")
+        time.sleep(0.01)
+    wall = time.monotonic() - began
+    process.returncode = os.waitstatus_to_exitcode(status)
+    error = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    if process.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)} exited with {process.returncode}: {error[-300:]}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def output_bytes(path):
+    if os.path.isdir(path):
+        return sum(os.path.getsize(os.path.join(path, name)) for name in os.listdir(path))
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def capture_run(tool, work, size, fmt, render_only, timeout):
+    """One run of the tool for the format at the size: its times and output size."""
+    scratch = os.path.join(work, f"capture-{size[0]}x{size[1]}-{fmt}")
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
+    if fmt == "png":
+        out = scratch
+        args = ["--steps", f"0:{FLIGHT_FRAMES - 1}"]
+    else:
+        out = os.path.join(scratch, f"flight.{fmt}")
+        args = ["--animate"]
+    env = dict(os.environ, LOGO_CAPTURE_RENDER_ONLY="1" if render_only else "0")
+    wall, cpu, peak = run_timed([tool, *args, "--size", f"{size[0]}x{size[1]}", "--quiet",
+                                 "--out", out], env, timeout)
+    written = output_bytes(out)
+    shutil.rmtree(scratch)
+    return {"seconds": wall, "cpu_seconds": cpu, "peak_kb": peak, "bytes": written}
+
+
+def capture_section(tool, work, sizes, limit_frame_ns, formats=FORMATS, timeout=600):
+    """Per size ("WxH") and format: the whole run, its floor, the limit and the ratios.
+
+    limit_frame_ns maps (w, h) to the limit program's median frame interval."""
+    results = {}
+    for size in sizes:
+        limit = FLIGHT_FRAMES * limit_frame_ns[size] / 1e9
+        cells = {}
+        for fmt in formats:
+            floor = capture_run(tool, work, size, fmt, True, timeout)
+            whole = capture_run(tool, work, size, fmt, False, timeout)
+            cells[fmt] = {"whole": whole, "render_only": floor, "limit_seconds": limit,
+                          "whole_over_limit": whole["seconds"] / limit,
+                          "whole_over_render_only": whole["seconds"] / floor["seconds"],
+                          "render_only_over_limit": floor["seconds"] / limit}
+        results[f"{size[0]}x{size[1]}"] = {"limit_frame_ms": limit_frame_ns[size] / 1e6,
+                                           "formats": cells}
+    return results
+
+
+def report_capture(results):
+    lines = ["| size | format | whole s | CPU s | render-only s | limit s | whole/limit | "
+             "whole/render-only | file MB | peak RSS MB |", "|---" * 10 + "|"]
+    for size, entry in results.items():
+        for fmt, cell in entry["formats"].items():
+            whole = cell["whole"]
+            lines.append(
+                f"| {size} | {fmt} | {whole['seconds']:.2f} | {whole['cpu_seconds']:.1f} | "
+                f"{cell['render_only']['seconds']:.2f} | {cell['limit_seconds']:.2f} | "
+                f"{cell['whole_over_limit']:.2f} | {cell['whole_over_render_only']:.2f} | "
+                f"{whole['bytes'] / 1e6:.2f} | {whole['peak_kb'] / 1024:.0f} |")
+    return lines
+
+
+def worst_ratio(results):
+    return max(cell["whole_over_limit"] for entry in results.values()
+               for cell in entry["formats"].values())
