@@ -10,6 +10,7 @@ module through PYTHONPATH (ctest sets it; so do the scripts).
 
 import io
 import os
+import select
 import signal
 import subprocess
 import time
@@ -54,11 +55,15 @@ class XServer:
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_end)
+        # Bounded: an Xvfb that hangs before it reports would otherwise stall the test.
         with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
+            ready = select.select([pipe], [], [], 30)[0]
+            number = pipe.readline().strip() if ready else ""
         if not number:
+            status = self.proc.poll()
             self.stop()
-            raise RuntimeError("Xvfb did not report a display number")
+            raise RuntimeError("Xvfb reported no display number within 30 s" if status is None
+                               else f"Xvfb exited with status {status} before it had a display")
         self.display = ":" + number
         return self
 
