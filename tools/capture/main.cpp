@@ -28,6 +28,7 @@
 #include "opengl.h"
 #include "options.h"
 #include "png_writer.h"
+#include "progress.h"
 #include "run_files.h"
 #include "stack_check.h"
 #include "webp_writer.h"
@@ -192,9 +193,12 @@ bool runPipeline(FrameSink &sink, const CaptureOptions &options, long first, lon
     bool alpha = pictureChannels(options) == 4;
     FramePipeline pipeline(sink, options.width, options.height, alpha, defaultWorkerCount(),
                            !renderOnly());
+    startProgress((last - first) / stride + 1, !options.quiet);
+    pipeline.frameDone = [](long) { frameDone(); };
     bool rendered = renderFrames(pipeline, first, last, stride, error);
     std::string pipelineError;
     bool written = pipeline.finish(pipelineError);
+    endProgress();
     // A refused submit says only that a frame failed; the pipeline knows why.
     if (!written && (rendered || error.empty())) {
         error = pipelineError;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -31,6 +32,7 @@ long totalFrames = 0;
 long framesDone = 0;
 Clock::time_point started;
 Clock::time_point lastDrawn;
+Clock::duration quietStart = std::chrono::seconds(1);
 
 void writeAll(const char *text, std::size_t length) {
     while (length > 0) {
@@ -100,6 +102,16 @@ std::string progressText(long done, long total, double elapsedSeconds, int colum
 }
 
 void startProgress(long total, bool wanted) {
+    // The tests shorten the quiet first second so that short runs show the line.
+    const char *after = std::getenv("LOGO_CAPTURE_PROGRESS_AFTER");
+    char *end = nullptr;
+    double seconds = after != nullptr ? std::strtod(after, &end) : 1.0;
+    if (after != nullptr &&
+        (end == after || *end != '\0' || !(seconds >= 0.0 && seconds <= 60.0))) {
+        seconds = 1.0;
+    }
+    quietStart =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     enabled = wanted && isatty(STDERR_FILENO) == 1;
     totalFrames = total;
     framesDone = 0;
@@ -113,7 +125,7 @@ void frameDone() {
         return;  // the last frame ends the work: the line is about to go
     }
     Clock::time_point now = Clock::now();
-    if (now - started < std::chrono::seconds(1) ||
+    if (now - started < quietStart ||
         (everDrawn && now - lastDrawn < std::chrono::milliseconds(100))) {
         return;
     }

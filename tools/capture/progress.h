@@ -8,7 +8,8 @@
 
 // Starts counting towards total frames. A line is drawn only when wanted (no
 // --quiet) and standard error is a terminal, and only once the work has lasted
-// about a second, so short runs stay silent.
+// about a second, so short runs stay silent (LOGO_CAPTURE_PROGRESS_AFTER, in
+// seconds, changes that second; the tests set it).
 void startProgress(long total, bool wanted);
 
 // One more frame done. Redraws the line at most ten times a second. Called by

@@ -1,0 +1,197 @@
+"""logo-capture's progress line, seen through a pseudo-terminal.
+
+A run on a terminal shows a self-updating line on standard error and leaves
+the terminal as it found it: the bytes it wrote are played on a small terminal
+model (carriage return, line feed, erase to end of line and wrapping at the
+right margin), and what is left on that screen is checked. A pipe, --quiet and
+a run within the first second get no line; a failure leaves only its message,
+an interrupting signal nothing.
+Run by ctest (label capture):
+    test_progress.py --tool LOGO_CAPTURE --out-dir DIR [unittest args]
+"""
+
+import argparse
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+TOOL = None
+OUT_DIR = None
+
+# The line is set to appear at once (LOGO_CAPTURE_PROGRESS_AFTER=0), so that
+# short runs show it: RUN for those that end by themselves, and a longer one
+# for those that are cut short once the line is there.
+RUN = ("--steps", "0:60", "--size", "300x225")
+LONG_RUN = ("--steps", "0:237", "--size", "300x225")
+LINE = re.compile(rb"\r(logo-capture: \d+ of (?:61|238)[^\r\n\033]*)\033\[K")
+LINE_TEXT = re.compile(r"logo-capture: \d+ of \d+")
+
+
+def play(output, columns):
+    """The rows a terminal `columns` wide shows after output, trailing blanks dropped.
+
+    Any control sequence but the three the tool may use fails the test."""
+    rows, row, column = [[]], 0, 0
+    at = 0
+
+    def next_row():
+        rows.append([])
+        return row + 1, 0
+    while at < len(output):
+        byte = output[at:at + 1]
+        if output.startswith(b"\033[K", at):
+            del rows[row][column:]
+            at += 3
+            continue
+        at += 1
+        if byte == b"\r":
+            column = 0
+        elif byte == b"\n":
+            row, column = next_row()
+        elif byte[0] < 0x20 or byte == b"\033":
+            raise AssertionError(f"unexpected control byte {byte!r} in {output!r}")
+        else:
+            if column == columns:  # the cursor wraps to the next row
+                row, column = next_row()
+            rows[row][column:column + 1] = [byte.decode()]
+            column += 1
+    return ["".join(r).rstrip() for r in rows if "".join(r).strip()]
+
+
+def tool_env(after):
+    env = dict(os.environ)
+    env.pop("LOGO_CAPTURE_PROGRESS_AFTER", None)
+    if after is not None:
+        env["LOGO_CAPTURE_PROGRESS_AFTER"] = after
+    return env
+
+
+def run_on_terminal(args, columns=80, when_shown=None, after="0", timeout=120):
+    """Runs the tool with a pseudo-terminal as standard output and error, the
+    line shown after `after` seconds (None: the tool's own second).
+
+    when_shown(process) is called once, as soon as the first progress line has
+    arrived. Returns (exit status, every byte the terminal received)."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    # No newline translation: the bytes read are the bytes written.
+    attributes = termios.tcgetattr(slave)
+    attributes[1] &= ~termios.OPOST
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    process = subprocess.Popen([TOOL, *args], stdin=subprocess.DEVNULL, stdout=slave,
+                               stderr=slave, env=tool_env(after))
+    os.close(slave)
+    output = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"logo-capture {args} still running after {timeout} s")
+            ready, _, _ = select.select([master], [], [], left)
+            if not ready:
+                continue
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the last writer closed the terminal
+                break
+            if not chunk:
+                break
+            output += chunk
+            if when_shown and LINE.search(output):
+                when_shown(process)
+                when_shown = None
+        return process.wait(timeout=max(1.0, deadline - time.monotonic())), output
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        os.close(master)
+
+
+class ProgressTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(dir=OUT_DIR)
+        self.addCleanup(shutil.rmtree, self.scratch)
+
+    def test_run_shows_the_line_and_leaves_the_terminal_clean(self):
+        # Wide enough for the whole text, and narrow enough that an uncut line
+        # would wrap and leave its first row behind.
+        for columns, whole in ((80, True), (30, False)):
+            with self.subTest(columns=columns):
+                status, output = run_on_terminal([*RUN, "--out", self.fresh_directory()],
+                                                 columns)
+                self.assertEqual(status, 0, output)
+                lines = LINE.findall(output)
+                self.assertTrue(lines, f"no progress line in {output!r}")
+                self.assertTrue(all(len(line) < columns for line in lines), lines)
+                if whole:
+                    self.assertRegex(lines[0].decode(),
+                                     r"^logo-capture: \d+ of 61 frames, \d+:\d\d elapsed, "
+                                     r"about \d+:\d\d left$")
+                self.assertTrue(output.endswith(b"\r\033[K"), output[-40:])
+                self.assertEqual(play(output, columns), [])
+
+    def test_no_line_on_a_pipe_or_within_the_first_second(self):
+        result = subprocess.run([TOOL, *RUN, "--out", self.fresh_directory()],
+                                capture_output=True, timeout=120, env=tool_env("0"))
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        # Two frames are done well within the second the tool waits by itself.
+        status, output = run_on_terminal(["--steps", "0:1", "--out", self.fresh_directory()],
+                                         after=None)
+        self.assertEqual((status, output), (0, b""))
+
+    def test_failure_leaves_only_its_message(self):
+        directory = self.fresh_directory()
+        # Once the line shows, the output directory goes away under the run.
+        # Wide, so that the message with its long path stays on one row.
+        status, output = run_on_terminal(
+            [*LONG_RUN, "--out", directory], columns=300,
+            when_shown=lambda _: os.rename(directory, directory + "-moved"))
+        self.assertEqual(status, 1, output)
+        screen = play(output, 300)
+        self.assertEqual(len(screen), 1, screen)
+        self.assertRegex(screen[0], r"^logo-capture: cannot write '.*': .+$")
+
+    def test_interruption_clears_the_line(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                status, output = run_on_terminal(
+                    [*LONG_RUN, "--out", self.fresh_directory()],
+                    when_shown=lambda process, n=number: process.send_signal(n))
+                self.assertEqual(status, -number, output[-200:])
+                screen = play(output, 80)
+                self.assertFalse([row for row in screen if LINE_TEXT.match(row)], screen)
+
+    def test_quiet_shows_no_line(self):
+        status, output = run_on_terminal(["--quiet", *RUN, "--out", self.fresh_directory()])
+        self.assertEqual((status, output), (0, b""))
+
+    def fresh_directory(self):
+        return tempfile.mkdtemp(dir=self.scratch)
+
+
+def main():
+    global TOOL, OUT_DIR
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--out-dir", required=True)
+    args, rest = parser.parse_known_args()
+    TOOL, OUT_DIR = args.tool, args.out_dir
+    os.makedirs(OUT_DIR, exist_ok=True)
+    unittest.main(argv=[sys.argv[0], *rest])
+
+
+if __name__ == "__main__":
+    main()
