@@ -28,6 +28,11 @@ struct Box {
     double left, top, right, bottom;  // pixel edges, right and bottom exclusive
 };
 
+// Where pixel (x, y) of a picture width pixels wide starts, four values a pixel.
+size_t pixelStart(int width, int x, int y) {
+    return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+}
+
 bool fail(const std::string &message) {
     std::fprintf(stderr, "make-icon: %s\n", message.c_str());
     return false;
@@ -68,8 +73,7 @@ bool coveredBox(const Picture &picture, Box &box) {
     int left = picture.width, top = picture.height, right = -1, bottom = -1;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            if (picture.premultiplied[(static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
-                                       static_cast<size_t>(x)) * 4 + 3] > 0.0f) {
+            if (picture.premultiplied[pixelStart(picture.width, x, y) + 3] > 0.0f) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -99,9 +103,7 @@ void areaMean(const Picture &picture, double x0, double y0, double x1, double y1
             if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) {
                 continue;  // outside the picture: transparent
             }
-            const float *in = &picture.premultiplied[(static_cast<size_t>(y) *
-                                                          static_cast<size_t>(picture.width) +
-                                                      static_cast<size_t>(x)) * 4];
+            const float *in = &picture.premultiplied[pixelStart(picture.width, x, y)];
             for (int channel = 0; channel < 4; ++channel) {
                 sum[channel] += weight * static_cast<double>(in[channel]);
             }
@@ -132,13 +134,13 @@ std::vector<unsigned char> renderIcon(const Picture &picture, const Box &part, i
                 continue;
             }
             float mean[4];
-            areaMean(picture, part.left + (ox0 - originX) / scale, part.top + (oy0 - originY) / scale,
-                     part.left + (ox1 - originX) / scale, part.top + (oy1 - originY) / scale, mean);
+            areaMean(picture, part.left + (ox0 - originX) / scale,
+                     part.top + (oy0 - originY) / scale, part.left + (ox1 - originX) / scale,
+                     part.top + (oy1 - originY) / scale, mean);
             // A pixel only partly inside the part is that much less covered.
             double inside = (ox1 - ox0) * (oy1 - oy0);
             float alpha = mean[3] * static_cast<float>(inside);
-            unsigned char *out = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(size) +
-                                        static_cast<size_t>(x)) * 4];
+            unsigned char *out = &rgba[pixelStart(size, x, y)];
             if (alpha <= 0.0f) {
                 continue;
             }

@@ -14,7 +14,7 @@ jobs=$(nproc)
 case "$mode" in
 format)
     # Our C++ sources in every directory that holds them; build trees excluded.
-    mapfile -t files < <(cd "$root" && find src tools bench tests support web -type f \
+    mapfile -t files < <(cd "$root" && find src tools bench tests support web packaging -type f \
         \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null | sort)
     [ ${#files[@]} -gt 0 ] || { echo "lint: no sources found under $root" >&2; exit 1; }
     cd "$root"
