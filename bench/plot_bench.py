@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Plots of the bench's results, drawn beside its tables: the frame time of the
-floor, the limit and the program (and glxgears) against the window size, on
+floor, the limit and the program (and glxgears) against the window size, and
+logo-capture's run time against its render limit per size and format, both on
 log axes. Called by run_bench.py at the end of a full run with the results it
 wrote; also a command of its own, to redraw from a results.json:
     plot_bench.py RESULTS.json --out DIR
@@ -22,11 +23,15 @@ from matplotlib.ticker import FixedLocator, FormatStrFormatter, NullLocator  # n
 DPI = 100
 PNG_SIZE = (800, 450)
 FRAME_PLOT = "bench-frame-time.png"
+CAPTURE_PLOT = "bench-capture-time.png"
 # name in the results, label, colour, line style
 FRAME_SERIES = [("floor", "floor (clear and swap)", "tab:gray", "-"),
                 ("limit", "limit (the frame's calls from literals)", "tab:blue", "-"),
                 ("logo", "logo", "tab:red", "-"),
                 ("glxgears", "glxgears -samples 4", "tab:green", ":")]
+# format in the results, label, colour
+CAPTURE_SERIES = [("png", "PNG sequence", "tab:blue"), ("gif", "GIF", "tab:orange"),
+                  ("webp", "WebP", "tab:purple")]
 
 
 def save(figure, directory, name):
@@ -46,11 +51,58 @@ def save(figure, directory, name):
     return path
 
 
+def figure_and_axes():
+    return plt.subplots(figsize=(PNG_SIZE[0] / DPI, PNG_SIZE[1] / DPI), dpi=DPI)
+
+
+def size_axis(axes, sizes):
+    """Log pixel count along x, each size named; plain numbers up the log y axis."""
+    pixels = [width * height for width, height in sizes]
+    axes.set_xscale("log")
+    axes.set_yscale("log")
+    axes.set_xticks(pixels)
+    # Two lines per label: the middle sizes lie close together on a log axis.
+    axes.set_xticklabels([f"{width}\nx{height}" for width, height in sizes])
+    axes.xaxis.set_minor_locator(NullLocator())
+    axes.yaxis.set_major_locator(FixedLocator([0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500]))
+    axes.yaxis.set_major_formatter(FormatStrFormatter("%g"))
+    axes.yaxis.set_minor_locator(NullLocator())
+    axes.set_xlabel("window size (log of the pixel count)")
+    axes.grid(True, which="both", alpha=0.3)
+    return pixels
+
+
+def capture_time_plot(capture, directory):
+    """Wall time of each whole run and of its render-only floor, per format,
+    against the limit (238 frames of the limit program), by size."""
+    names = sorted(capture, key=lambda size: int(size.split("x")[0]) * int(size.split("x")[1]))
+    sizes = [tuple(int(n) for n in size.split("x")) for size in names]
+    figure, axes = figure_and_axes()
+    pixels = size_axis(axes, sizes)
+    first = capture[names[0]]["formats"]
+    axes.plot(pixels, [capture[n]["formats"][next(iter(first))]["limit_seconds"] for n in names],
+              color="black", linestyle="--", marker="s", markersize=4,
+              label="limit (238 frames of the limit program)")
+    for fmt, label, colour in CAPTURE_SERIES:
+        if fmt not in first:
+            continue
+        cells = [capture[n]["formats"][fmt] for n in names]
+        axes.plot(pixels, [c["whole"]["seconds"] for c in cells], color=colour, marker="o",
+                  markersize=4, label=f"{label}, whole run")
+        axes.plot(pixels, [c["render_only"]["seconds"] for c in cells], color=colour,
+                  linestyle=":", marker=".", label=f"{label}, render only")
+    axes.set_ylabel("wall time of the run, s (log)")
+    axes.set_title("logo-capture: the whole flight against its render limit")
+    axes.legend(loc="upper left", fontsize="small")
+    figure.tight_layout()
+    return save(figure, directory, CAPTURE_PLOT)
+
+
 def frame_time_plot(frames, sizes, directory):
     """Median frame interval (ms) per program against pixels per frame, with the
     range of the per-round medians as error bars."""
-    figure, axes = plt.subplots(figsize=(PNG_SIZE[0] / DPI, PNG_SIZE[1] / DPI), dpi=DPI)
-    pixels = [width * height for width, height in sizes]
+    figure, axes = figure_and_axes()
+    pixels = size_axis(axes, sizes)
     for name, label, colour, style in FRAME_SERIES:
         if name not in frames:
             continue
@@ -60,20 +112,8 @@ def frame_time_plot(frames, sizes, directory):
         high = [max(cell["rounds"]) / 1e6 - m for m, cell in zip(median, cells)]
         axes.errorbar(pixels, median, yerr=[low, high], label=label, color=colour,
                       linestyle=style, marker="o", markersize=4, capsize=3)
-    axes.set_xscale("log")
-    axes.set_yscale("log")
-    axes.set_xticks(pixels)
-    # Two lines per label: the middle sizes lie close together on a log axis.
-    axes.set_xticklabels([f"{width}\nx{height}" for width, height in sizes])
-    axes.xaxis.set_minor_locator(NullLocator())
-    # Plain milliseconds rather than powers of ten.
-    axes.yaxis.set_major_locator(FixedLocator([0.2, 0.5, 1, 2, 5, 10, 20, 50, 100, 200, 500]))
-    axes.yaxis.set_major_formatter(FormatStrFormatter("%g"))
-    axes.yaxis.set_minor_locator(NullLocator())
-    axes.set_xlabel("window size (log of the pixel count)")
     axes.set_ylabel("median frame time, ms (log)")
     axes.set_title("Frame time against window size (bars: range of the round medians)")
-    axes.grid(True, which="both", alpha=0.3)
     axes.legend(loc="upper left", fontsize="small")
     figure.tight_layout()
     return save(figure, directory, FRAME_PLOT)
@@ -86,6 +126,8 @@ def plot_all(results, directory):
     if results.get("frames"):
         sizes = [tuple(int(n) for n in size.split("x")) for size in results["sizes"]]
         written["frames"] = frame_time_plot(results["frames"], sizes, directory)
+    if results.get("capture"):
+        written["capture"] = capture_time_plot(results["capture"]["sizes"], directory)
     return written
 
 

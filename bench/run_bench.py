@@ -498,6 +498,8 @@ def full(targets, work, options):
                   for name, ns in micros.items()]
     if capture:
         lines += [""] + capture_lines(capture)
+        lines += ["", f"![logo-capture's run time against its render limit]"
+                  f"({os.path.basename(plots['capture'])})"]
     lines += ["", summary_line(frames, SIZES, counts, times, alloc, memory, capture)]
     text = "\n".join(lines)
     print(text)

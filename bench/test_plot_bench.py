@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The bench's plots are drawn from a results.json by their own command, at
-their fixed pixel size, whether or not the optional programs were measured; a
+their fixed pixel size, whether or not the optional programs and the capture
+section were measured; a
 results file that lacks a measurement fails with one line and leaves no
 picture. Run by ctest (label bench):
     test_plot_bench.py --out-dir DIR [unittest args]
@@ -34,8 +35,25 @@ def frame_cells(base_ms):
     return cells
 
 
-def results(names):
-    return {"sizes": SIZES, "frames": {name: frame_cells(base) for name, base in names.items()}}
+def capture_cells():
+    """Made-up capture runs: the whole run above its render-only floor, near the limit."""
+    sizes = {}
+    for size in SIZES:
+        width, height = (int(n) for n in size.split("x"))
+        limit = 0.4 + width * height / 1e6
+        run = {"cpu_seconds": 1.0, "peak_kb": 90000, "bytes": 1000}
+        sizes[size] = {"limit_frame_ms": limit / 238 * 1e3, "formats": {
+            fmt: {"whole": dict(run, seconds=limit * factor),
+                  "render_only": dict(run, seconds=limit * 1.05), "limit_seconds": limit}
+            for fmt, factor in (("png", 1.2), ("gif", 1.3), ("webp", 2.0))}}
+    return {"load_before": 1.0, "load_after": 1.0, "sizes": sizes}
+
+
+def results(names, capture=False):
+    data = {"sizes": SIZES, "frames": {name: frame_cells(base) for name, base in names.items()}}
+    if capture:
+        data["capture"] = capture_cells()
+    return data
 
 
 class PlotTest(unittest.TestCase):
@@ -44,24 +62,29 @@ class PlotTest(unittest.TestCase):
         self.addCleanup(self.scratch.cleanup)
 
     def plot(self, data):
-        path = os.path.join(self.scratch.name, "results.json")
+        run = tempfile.mkdtemp(dir=self.scratch.name)
+        path = os.path.join(run, "results.json")
         with open(path, "w") as out:
             json.dump(data, out)
-        pictures = os.path.join(self.scratch.name, "plots")
-        os.makedirs(pictures, exist_ok=True)
+        pictures = os.path.join(run, "plots")
+        os.makedirs(pictures)
         result = subprocess.run(["/usr/bin/python3", PLOT, path, "--out", pictures],
                                 capture_output=True, text=True, timeout=120)
         return result, pictures
 
-    def test_frame_time_plot_at_its_size(self):
+    def test_plots_at_their_size(self):
         everything = {"floor": 1.0, "limit": 1.8, "logo": 1.7, "glxgears": 1.5}
-        for names in (everything, {n: everything[n] for n in ("floor", "limit", "logo")}):
-            with self.subTest(programs=sorted(names)):
-                result, pictures = self.plot(results(names))
+        required = {n: everything[n] for n in ("floor", "limit", "logo")}
+        cases = [(everything, True, ["bench-capture-time.png", "bench-frame-time.png"]),
+                 (required, False, ["bench-frame-time.png"])]
+        for names, capture, expected in cases:
+            with self.subTest(programs=sorted(names), capture=capture):
+                result, pictures = self.plot(results(names, capture))
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(os.listdir(pictures), ["bench-frame-time.png"])
-                with Image.open(os.path.join(pictures, "bench-frame-time.png")) as picture:
-                    self.assertEqual((picture.format, picture.size), ("PNG", (800, 450)))
+                self.assertEqual(sorted(os.listdir(pictures)), expected)
+                for name in expected:
+                    with Image.open(os.path.join(pictures, name)) as picture:
+                        self.assertEqual((picture.format, picture.size), ("PNG", (800, 450)))
 
     def test_missing_size_fails_in_one_line_without_debris(self):
         data = results({"floor": 1.0, "limit": 1.8, "logo": 1.7})
