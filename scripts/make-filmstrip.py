@@ -9,6 +9,7 @@ failed run leaves an earlier strip as it was.
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -65,6 +66,9 @@ def main():
                         help="comma-separated animation steps (default: %(default)s)")
     parser.add_argument("--frame", default="160x120", help="size of each frame (%(default)s)")
     options = parser.parse_args()
+    # A terminating signal unwinds as Ctrl-C does, so the scratch folder goes too.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda signum, frame: sys.exit(128 + signum))
     try:
         steps = [int(step) for step in options.steps.split(",")]
         width, height = (int(n) for n in options.frame.split("x"))
