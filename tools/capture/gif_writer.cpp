@@ -158,7 +158,8 @@ struct Rectangle {
 Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours,
                    unsigned char transparentIndex, std::vector<unsigned char> &indices) {
     int width = frame.width;
-    std::vector<unsigned char> all(static_cast<std::size_t>(width) * frame.height);
+    std::vector<unsigned char> all(static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(frame.height));
     int left = width;
     int right = -1;
     int top = frame.height;
@@ -166,7 +167,7 @@ Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours
     for (int y = 0; y < frame.height; ++y) {
         const unsigned char *row = frame.row(y);
         const unsigned char *before = previous != nullptr ? previous->row(y) : nullptr;
-        unsigned char *out = &all[static_cast<std::size_t>(y) * width];
+        unsigned char *out = &all[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
         for (int x = 0; x < width; ++x) {
             std::size_t at = 4 * static_cast<std::size_t>(x);
             const unsigned char *pixel = row + at;
@@ -195,11 +196,14 @@ Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours
         // Nothing changed: one transparent pixel, since a GIF frame is never empty.
         changed = {0, 0, 1, 1};
     }
-    indices.resize(static_cast<std::size_t>(changed.width) * changed.height);
+    indices.resize(static_cast<std::size_t>(changed.width) *
+                   static_cast<std::size_t>(changed.height));
     for (int y = 0; y < changed.height; ++y) {
-        std::memcpy(&indices[static_cast<std::size_t>(y) * changed.width],
-                    &all[static_cast<std::size_t>(changed.top + y) * width + changed.left],
-                    static_cast<std::size_t>(changed.width));
+        std::memcpy(
+            &indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width)],
+            &all[static_cast<std::size_t>(changed.top + y) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(changed.left)],
+            static_cast<std::size_t>(changed.width));
     }
     return changed;
 }
@@ -313,8 +317,10 @@ bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
               EGifPutImageDesc(gif, changed.left, changed.top, changed.width, changed.height, false,
                                nullptr) == GIF_OK;
     for (int y = 0; ok && y < changed.height; ++y) {
-        ok = EGifPutLine(gif, &indices[static_cast<std::size_t>(y) * changed.width],
-                         changed.width) == GIF_OK;
+        ok = EGifPutLine(
+                 gif,
+                 &indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width)],
+                 changed.width) == GIF_OK;
     }
     std::size_t end = bytes.size();
     if (!ok) {

@@ -76,10 +76,12 @@ Rectangle changedRectangle(const Frame &frame, const Frame *previous) {
 // The rectangle's pixels as top-down RGBA; unchanged ones clear when the
 // frame is blended over the one before.
 std::vector<unsigned char> cutOut(const Frame &frame, const Frame *previous, const Rectangle &r) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(r.width) * r.height * 4);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(r.width) *
+                                      static_cast<std::size_t>(r.height) * 4);
     for (int y = 0; y < r.height; ++y) {
         const unsigned char *row = frame.row(r.top + y) + 4 * static_cast<std::size_t>(r.left);
-        unsigned char *out = &pixels[static_cast<std::size_t>(y) * r.width * 4];
+        unsigned char *out =
+            &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) * 4];
         std::memcpy(out, row, static_cast<std::size_t>(r.width) * 4);
         if (previous == nullptr) {
             continue;
