@@ -241,8 +241,10 @@ bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &sampl
     return true;
 }
 
-bool captureWebp(const CaptureOptions &options, std::string &error) {
-    WebpSink sink(options.quality, flightSteps + 1);
+// The whole flight through an animation's sink (GIF or WebP): the file is
+// made under a temporary name and takes its own only once every frame is in.
+template <typename AnimationSink>
+bool writeFlight(AnimationSink &sink, const CaptureOptions &options, std::string &error) {
     if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
         return false;
     }
@@ -251,6 +253,11 @@ bool captureWebp(const CaptureOptions &options, std::string &error) {
         return false;
     }
     return renderOnly() || sink.finish(error);
+}
+
+bool captureWebp(const CaptureOptions &options, std::string &error) {
+    WebpSink sink(options.quality, flightSteps + 1);
+    return writeFlight(sink, options, error);
 }
 
 bool captureAnimation(const CaptureOptions &options, std::string &error) {
@@ -268,14 +275,7 @@ bool captureAnimation(const CaptureOptions &options, std::string &error) {
         }
     }
     GifSink sink(palette, flightSteps + 1);
-    if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
-        return false;
-    }
-    if (!runPipeline(sink, options, 0, flightSteps, 1, error)) {
-        sink.discard();
-        return false;
-    }
-    return renderOnly() || sink.finish(error);
+    return writeFlight(sink, options, error);
 }
 
 // Everything after the command line: checks, the context, the scene and the
