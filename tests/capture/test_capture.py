@@ -7,12 +7,10 @@ file behind. Run by ctest (label capture), one test class per ctest entry:
     test_capture.py --tool LOGO_CAPTURE --logo LOGO --out-dir DIR [unittest args]
 """
 
-import argparse
 import io
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -20,6 +18,7 @@ import numpy as np
 from PIL import Image
 
 import xharness
+from suite_options import read_suite_options
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(HERE, "golden")
@@ -520,14 +519,9 @@ class BackgroundTest(unittest.TestCase):
 
 def main():
     global TOOL, LOGO, OUT_DIR
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--logo", required=True)
-    parser.add_argument("--out-dir", required=True)
-    ours, rest = parser.parse_known_args()
+    ours = read_suite_options("--tool", "--logo", "--out-dir")
     TOOL, LOGO, OUT_DIR = ours.tool, ours.logo, ours.out_dir
-    os.makedirs(OUT_DIR, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    unittest.main(verbosity=2)
 
 
 if __name__ == "__main__":

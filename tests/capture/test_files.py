@@ -7,18 +7,17 @@ the file system's limit. Run by ctest (label capture), one class per entry:
     test_files.py --tool LOGO_CAPTURE --rename-fault LIBRARY --out-dir DIR [unittest args]
 """
 
-import argparse
 import hashlib
 import os
 import re
 import signal
 import stat
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import xharness
+from suite_options import read_suite_options
 
 TOOL = None
 RENAME_FAULT = None  # a preload library that refuses a rename onto LOGO_REFUSED_RENAME
@@ -268,14 +267,9 @@ class TargetsTest(unittest.TestCase):
 
 def main():
     global TOOL, RENAME_FAULT, OUT_DIR
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--rename-fault", required=True)
-    parser.add_argument("--out-dir", required=True)
-    ours, rest = parser.parse_known_args()
+    ours = read_suite_options("--tool", "--rename-fault", "--out-dir")
     TOOL, RENAME_FAULT, OUT_DIR = ours.tool, ours.rename_fault, ours.out_dir
-    os.makedirs(OUT_DIR, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    unittest.main(verbosity=2)
 
 
 if __name__ == "__main__":

@@ -5,15 +5,15 @@ Run by ctest (label capture):
     test_pictures.py --tool LOGO_CAPTURE --out-dir DIR [unittest args]
 """
 
-import argparse
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import unittest
 
 from PIL import Image
+
+from suite_options import read_suite_options
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FILMSTRIP = os.path.join(ROOT, "scripts", "make-filmstrip.py")
@@ -62,13 +62,9 @@ class ReadmePicturesTest(unittest.TestCase):
 
 def main():
     global TOOL, OUT_DIR
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--out-dir", required=True)
-    args, rest = parser.parse_known_args()
-    TOOL, OUT_DIR = args.tool, args.out_dir
-    os.makedirs(OUT_DIR, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], *rest])
+    ours = read_suite_options("--tool", "--out-dir")
+    TOOL, OUT_DIR = ours.tool, ours.out_dir
+    unittest.main()
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ Run by ctest (label capture):
     test_progress.py --tool LOGO_CAPTURE --out-dir DIR [unittest args]
 """
 
-import argparse
 import fcntl
 import os
 import pty
@@ -20,11 +19,12 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import tempfile
 import termios
 import time
 import unittest
+
+from suite_options import read_suite_options
 
 TOOL = None
 OUT_DIR = None
@@ -184,13 +184,9 @@ class ProgressTest(unittest.TestCase):
 
 def main():
     global TOOL, OUT_DIR
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--out-dir", required=True)
-    args, rest = parser.parse_known_args()
-    TOOL, OUT_DIR = args.tool, args.out_dir
-    os.makedirs(OUT_DIR, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], *rest])
+    ours = read_suite_options("--tool", "--out-dir")
+    TOOL, OUT_DIR = ours.tool, ours.out_dir
+    unittest.main()
 
 
 if __name__ == "__main__":
