@@ -6,7 +6,7 @@ WebP) the tool runs twice: whole, and as its floor with encoding switched off
 rendered and read back, nothing is encoded or written). Each run is timed from
 spawn to exit (wall clock) with its CPU time and peak resident size from
 wait4. The limit is 238 times the limit program's median frame interval at
-the same size, measured by run_bench in the same bench run. Used by
+the same size, measured by run_bench just before each format's two runs. Used by
 run_bench.py (full run and smoke).
 """
 
@@ -71,20 +71,23 @@ def capture_run(tool, work, size, fmt, render_only, timeout):
 def capture_section(tool, work, sizes, limit_frame_ns, formats=FORMATS, timeout=600):
     """Per size ("WxH") and format: the whole run, its floor, the limit and the ratios.
 
-    limit_frame_ns maps (w, h) to the limit program's median frame interval."""
+    limit_frame_ns(size) measures the limit program's median frame interval at
+    the size; it is called right before each format's two runs, so the three
+    figures of a ratio come from the same minute of a shared machine."""
     results = {}
     for size in sizes:
-        limit = FLIGHT_FRAMES * limit_frame_ns[size] / 1e9
         cells = {}
         for fmt in formats:
+            frame_ns = limit_frame_ns(size)
+            limit = FLIGHT_FRAMES * frame_ns / 1e9
             floor = capture_run(tool, work, size, fmt, True, timeout)
             whole = capture_run(tool, work, size, fmt, False, timeout)
             cells[fmt] = {"whole": whole, "render_only": floor, "limit_seconds": limit,
+                          "limit_frame_ms": frame_ns / 1e6,
                           "whole_over_limit": whole["seconds"] / limit,
                           "whole_over_render_only": whole["seconds"] / floor["seconds"],
                           "render_only_over_limit": floor["seconds"] / limit}
-        results[f"{size[0]}x{size[1]}"] = {"limit_frame_ms": limit_frame_ns[size] / 1e6,
-                                           "formats": cells}
+        results[f"{size[0]}x{size[1]}"] = {"formats": cells}
     return results
 
 

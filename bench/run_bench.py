@@ -141,7 +141,7 @@ def limit_frame_times(targets, work, sizes, frames=100, max_seconds=3.0):
         counter = LiveCounter(os.path.join(work, "capture-limit.count"))
         try:
             env = timer_env(server, targets, log, LOGO_SWAP_COUNTER=counter.path)
-            with TitledProgram(server, targets["limit"], TITLE, (), env) as program:
+            with Program(server, targets["limit"], (), env, window_timeout=60.0) as program:
                 poll(lambda: counter.value() >= PAST_FLIGHT, 60, what="limit past the flight")
                 for size in sizes:
                     program.resize(*size)
@@ -405,11 +405,12 @@ def measure_capture(targets, work):
     """The capture section, or None when logo-capture was not built."""
     if not targets.get("capture"):
         return None
-    phase("bench", "capture: the limit at 3 sizes, then logo-capture whole and render-only, "
-          "PNG, GIF and WebP at each", 180)
+    phase("bench", "capture: at 3 sizes, for PNG, GIF and WebP, the limit, then logo-capture "
+          "render-only and whole", 240)
     load_before = os.getloadavg()[0]
-    limit_times = limit_frame_times(targets, work, CAPTURE_SIZES)
-    sizes = capture_bench.capture_section(targets["capture"], work, CAPTURE_SIZES, limit_times)
+    sizes = capture_bench.capture_section(
+        targets["capture"], work, CAPTURE_SIZES,
+        lambda size: limit_frame_times(targets, work, [size])[size])
     return {"load_before": load_before, "sizes": sizes, "load_after": os.getloadavg()[0]}
 
 
@@ -536,7 +537,7 @@ def smoke(targets, work):
         phase("bench smoke", "logo-capture at 300x225, whole and render-only, PNG, GIF, WebP", 15)
         size = CAPTURE_SIZES[0]
         cells = capture_bench.capture_section(targets["capture"], work, [size],
-                                              {size: statistics.median(limit)}, timeout=120)
+                                              lambda _: statistics.median(limit), timeout=120)
         for fmt, cell in cells[f"{size[0]}x{size[1]}"]["formats"].items():
             check(cell["whole"]["bytes"] > 0 and cell["render_only"]["bytes"] == 0,
                   f"capture {fmt}: the whole run writes, the render-only run does not", failures)
