@@ -61,7 +61,7 @@ class WindowMatchTest(unittest.TestCase):
                         program.resize(width, height)
                         xharness.poll(lambda: program.geometry()[2:] == (width, height),
                                       what="the resized window")
-                    shot = program.wait_still()
+                    shot = program.wait_still(lit=True)
                     picture = render("--size", f"{width}x{height}")
                     # Same Mesa, same samples: a few levels on a few pixels at most.
                     assert_matches(picture, shot, f"window-{width}x{height}",
@@ -76,7 +76,7 @@ class WindowMatchTest(unittest.TestCase):
         for extra, note in stacks:
             with self.subTest(stack=extra), xharness.XServer() as server, \
                     xharness.Program(server, LOGO, env=server.env(**extra)) as program:
-                shot = program.wait_still()
+                shot = program.wait_still(lit=True)
                 with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
                     path = os.path.join(scratch, "picture.png")
                     result = run_tool("--verbose", "--out", path, env=dict(os.environ, **extra))
