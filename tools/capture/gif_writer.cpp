@@ -208,6 +208,40 @@ Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours
     return changed;
 }
 
+// The palette is fitted to at most about this many pixels of each sample: a
+// regular grid over a large frame holds the same colours in the same
+// proportions, and the quantiser's time grows with the pixels it is given
+// (seconds for five 3840x2160 frames, a tenth of that on the grid).
+const long palettePixels = 1L << 17;
+
+// The spacing of the grid: every pixel up to palettePixels, else every
+// stride-th pixel of every stride-th row.
+int sampleStride(const Frame &sample) {
+    long pixels = static_cast<long>(sample.width) * static_cast<long>(sample.height);
+    int stride = 1;
+    while (pixels / (static_cast<long>(stride) * stride) > palettePixels) {
+        ++stride;
+    }
+    return stride;
+}
+
+// The grid's pixels as RGBA in the order they are stored, opaque: the palette
+// is for colours, and transparency has its own index.
+std::vector<unsigned char> opaqueGrid(const Frame &sample, int stride, int width, int height) {
+    std::vector<unsigned char> grid(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height) * 4);
+    std::size_t rowBytes = static_cast<std::size_t>(sample.width) * 4;
+    unsigned char *out = grid.data();
+    for (int y = 0; y < height; ++y) {
+        const unsigned char *row = &sample.rgba[static_cast<std::size_t>(y * stride) * rowBytes];
+        for (int x = 0; x < width; ++x, out += 4) {
+            std::memcpy(out, row + 4 * static_cast<std::size_t>(x) * static_cast<std::size_t>(stride), 3);
+            out[3] = 255;
+        }
+    }
+    return grid;
+}
+
 }  // namespace
 
 bool fitGifPalette(const std::vector<Frame> &samples, GifPalette &palette, std::string &error) {
@@ -220,13 +254,11 @@ bool fitGifPalette(const std::vector<Frame> &samples, GifPalette &palette, std::
         if (!ok) {
             break;
         }
-        // The palette is for colours; transparency has its own index.
-        opaque = sample.rgba;
-        for (std::size_t i = 3; i < opaque.size(); i += 4) {
-            opaque[i] = 255;
-        }
-        liq_image *image =
-            liq_image_create_rgba(attributes, opaque.data(), sample.width, sample.height, 0.0);
+        int stride = sampleStride(sample);
+        int width = (sample.width + stride - 1) / stride;
+        int height = (sample.height + stride - 1) / stride;
+        opaque = opaqueGrid(sample, stride, width, height);
+        liq_image *image = liq_image_create_rgba(attributes, opaque.data(), width, height, 0.0);
         ok = image != nullptr && liq_histogram_add_image(histogram, attributes, image) == LIQ_OK;
         if (image != nullptr) {
             liq_image_destroy(image);
