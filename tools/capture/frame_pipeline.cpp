@@ -60,12 +60,12 @@ void FramePipeline::giveBack(Frame *frame) {
         std::lock_guard<std::mutex> held(lock);
         pool.push_back(frame);
     }
-    changed.notify_all();
+    bufferFreed.notify_one();
 }
 
 std::shared_ptr<Frame> FramePipeline::acquire() {
     std::unique_lock<std::mutex> held(lock);
-    changed.wait(held, [this] { return !pool.empty(); });
+    bufferFreed.wait(held, [this] { return !pool.empty(); });
     Frame *frame = pool.back();
     pool.pop_back();
     return std::shared_ptr<Frame>(frame, [this](Frame *done) { giveBack(done); });
@@ -103,7 +103,7 @@ bool FramePipeline::submit(std::shared_ptr<Frame> frame) {
         last = std::move(frame);
         queued.push_back(std::move(job));
     }
-    changed.notify_all();
+    jobQueued.notify_one();
     return true;
 }
 
@@ -115,35 +115,42 @@ void FramePipeline::fail(const std::string &error) {
             firstError = error;
         }
     }
-    changed.notify_all();
+    wakeEveryone();
+}
+
+void FramePipeline::wakeEveryone() {
+    bufferFreed.notify_all();
+    jobQueued.notify_all();
+    jobEncoded.notify_all();
+}
+
+void FramePipeline::encodeNext(std::unique_lock<std::mutex> &held) {
+    std::unique_ptr<Job> job = std::move(queued.front());
+    queued.pop_front();
+    if (failed) {
+        job->ok = false;
+    }
+    held.unlock();
+    if (job->ok) {
+        job->ok = output.encodeFrame(*job->frame, job->previous.get(), job->bytes, job->error);
+    }
+    // The predecessor is needed by this job alone; its buffer may go back to
+    // the pool, which takes the lock.
+    job->previous.reset();
+    long number = job->frame->number;
+    held.lock();
+    encoded.emplace(number, std::move(job));
+    jobEncoded.notify_one();
 }
 
 void FramePipeline::encodeLoop() {
+    std::unique_lock<std::mutex> held(lock);
     for (;;) {
-        std::unique_ptr<Job> job;
-        {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [this] { return !queued.empty() || closing; });
-            if (queued.empty()) {
-                return;
-            }
-            job = std::move(queued.front());
-            queued.pop_front();
-            if (failed) {
-                job->ok = false;
-            }
+        jobQueued.wait(held, [this] { return !queued.empty() || closing; });
+        if (queued.empty()) {
+            return;
         }
-        if (job->ok) {
-            job->ok = output.encodeFrame(*job->frame, job->previous.get(), job->bytes, job->error);
-        }
-        // The predecessor is needed by this job alone.
-        job->previous.reset();
-        long number = job->frame->number;
-        {
-            std::lock_guard<std::mutex> held(lock);
-            encoded.emplace(number, std::move(job));
-        }
-        changed.notify_all();
+        encodeNext(held);
     }
 }
 
@@ -152,7 +159,7 @@ void FramePipeline::writeLoop() {
         std::unique_ptr<Job> job;
         {
             std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [this] {
+            jobEncoded.wait(held, [this] {
                 return encoded.count(written) != 0 || (closing && written == submitted);
             });
             auto next = encoded.find(written);
@@ -177,11 +184,8 @@ void FramePipeline::writeLoop() {
         if (ok && frameDone) {
             frameDone(number);
         }
-        {
-            std::lock_guard<std::mutex> held(lock);
-            ++written;
-        }
-        changed.notify_all();
+        std::lock_guard<std::mutex> held(lock);
+        ++written;
     }
 }
 
@@ -192,7 +196,7 @@ bool FramePipeline::finish(std::string &error) {
         closing = true;
         previous = std::move(last);
     }
-    changed.notify_all();
+    wakeEveryone();
     previous.reset();
     for (std::thread &worker : workers) {
         worker.join();

@@ -86,13 +86,22 @@ private:
 
     void encodeLoop();
     void writeLoop();
+    // Takes the oldest queued job, encodes it with the lock released and
+    // files it for the writer; called with the lock held and a job queued.
+    void encodeNext(std::unique_lock<std::mutex> &held);
     void fail(const std::string &error);
+    void wakeEveryone();
     void giveBack(Frame *frame);
 
     FrameSink &output;
     bool encoding;
     std::mutex lock;
-    std::condition_variable changed;
+    // One condition each, so an event wakes only the thread that waits for it:
+    // the renderer for a free buffer, a worker for a job, the writer for the
+    // next encoded frame.
+    std::condition_variable bufferFreed;
+    std::condition_variable jobQueued;
+    std::condition_variable jobEncoded;
     std::vector<std::unique_ptr<Frame>> owned;     // every buffer, for the pool's lifetime
     std::vector<Frame *> pool;                     // free buffers
     std::deque<std::unique_ptr<Job>> queued;       // submitted, not yet taken by a worker
