@@ -235,7 +235,7 @@ std::vector<unsigned char> opaqueGrid(const Frame &sample, int stride, int width
     for (int y = 0; y < height; ++y) {
         const unsigned char *row = &sample.rgba[static_cast<std::size_t>(y * stride) * rowBytes];
         for (int x = 0; x < width; ++x, out += 4) {
-            std::memcpy(out, row + 4 * static_cast<std::size_t>(x) * static_cast<std::size_t>(stride), 3);
+            std::memcpy(out, row + 4 * static_cast<std::size_t>(x * stride), 3);
             out[3] = 255;
         }
     }
