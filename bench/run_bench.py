@@ -98,17 +98,9 @@ def frame_rates(targets, work, rounds, sizes, frames, max_seconds):
                 for name in names[shift:] + names[:shift]:
                     program, counter, _ = running[name]
                     program.cont()
-                    program.resize(*size)
-                    settled = counter.value() + 5
-                    poll(lambda: counter.value() >= settled, 60, what=f"{name} at {size}")
-                    begin, first = time.monotonic_ns(), counter.value()
-                    deadline = begin + int(max_seconds * 1e9)
-                    poll(lambda: counter.value() >= first + frames or
-                         time.monotonic_ns() >= deadline, max_seconds + 60,
-                         what=f"{name} frames at {size}")
-                    end = time.monotonic_ns()
+                    windows[name][size].append(
+                        timed_window(program, counter, size, frames, max_seconds, name))
                     program.stop()
-                    windows[name][size].append((begin, end))
 
         results = {}
         for name, *_ in listed:
@@ -132,6 +124,19 @@ def frame_rates(targets, work, rounds, sizes, frames, max_seconds):
     return results
 
 
+def timed_window(program, counter, size, frames, max_seconds, name):
+    """(begin, end) in monotonic ns of a stretch of swaps at size: the window is
+    resized, 5 frames pass at the new size, then frames more or max_seconds."""
+    program.resize(*size)
+    settled = counter.value() + 5
+    poll(lambda: counter.value() >= settled, 60, what=f"{name} at {size}")
+    begin, first = time.monotonic_ns(), counter.value()
+    deadline = begin + int(max_seconds * 1e9)
+    poll(lambda: counter.value() >= first + frames or time.monotonic_ns() >= deadline,
+         max_seconds + 60, what=f"{name} frames at {size}")
+    return begin, time.monotonic_ns()
+
+
 def limit_frame_times(targets, work, sizes, frames=100, max_seconds=3.0):
     """The limit program's median frame interval (ns) at each size, from one run of it
     in its own Xvfb, resized from size to size; the capture section's reference."""
@@ -144,15 +149,8 @@ def limit_frame_times(targets, work, sizes, frames=100, max_seconds=3.0):
             with Program(server, targets["limit"], (), env, window_timeout=60.0) as program:
                 poll(lambda: counter.value() >= PAST_FLIGHT, 60, what="limit past the flight")
                 for size in sizes:
-                    program.resize(*size)
-                    settled = counter.value() + 5
-                    poll(lambda: counter.value() >= settled, 60, what=f"limit at {size}")
-                    begin, first = time.monotonic_ns(), counter.value()
-                    deadline = begin + int(max_seconds * 1e9)
-                    poll(lambda: counter.value() >= first + frames or
-                         time.monotonic_ns() >= deadline, max_seconds + 60,
-                         what=f"limit frames at {size}")
-                    windows[size] = (begin, time.monotonic_ns())
+                    windows[size] = timed_window(program, counter, size, frames, max_seconds,
+                                                 "limit")
                 os.kill(program.proc.pid, signal.SIGTERM)
                 program.wait_exit(20)
         finally:
