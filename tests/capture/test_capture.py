@@ -511,10 +511,16 @@ class BackgroundTest(unittest.TestCase):
                         gif.seek(step)
                         # Each frame is cleared before the next, so none shows through.
                         self.assertEqual(gif.disposal_method, 2)
-                        clear = np.asarray(gif.convert("RGBA"))[..., 3] == 0
+                        shown = np.asarray(gif.convert("RGBA")).astype(np.int32)
                         picture = render("--background", "transparent", "--step", str(step),
                                          mode="RGBA")
-                        self.assertTrue(np.array_equal(clear, picture[..., 3] < 128))
+                        kept = picture[..., 3] >= 128
+                        self.assertTrue(np.array_equal(shown[..., 3] == 0, ~kept))
+                        # The colours are fitted to the straight colours the frames
+                        # show (7.2 at worst here; fitted to premultiplied ones, the
+                        # darker edges pulled the palette to 8.7).
+                        error = ((shown[..., :3] - picture[..., :3]) ** 2).sum(axis=2)[kept]
+                        self.assertLessEqual(error.mean(), 8)
 
 
 def main():

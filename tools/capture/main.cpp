@@ -148,6 +148,20 @@ bool renderOnly() {
     return value != nullptr && std::string(value) == "1";
 }
 
+// Fetches the read-back started in slot into frame as the pictures store it:
+// the rows' order noted, and straight (not premultiplied) colour where the
+// alpha channel is kept.
+bool fetchFrame(int slot, Frame &frame, std::string &error) {
+    frame.rowsFromTop = offscreenRowsFromTop();
+    if (!finishOffscreenRead(slot, frame.rgba.data(), error)) {
+        return false;
+    }
+    if (frame.alpha) {
+        unpremultiplyAlpha(frame.rgba);
+    }
+    return true;
+}
+
 // Renders steps first, first + stride, ... up to last into the pipeline. Each
 // frame's read-back is started right after it is drawn and fetched only once
 // the next frame is queued, so reading and drawing overlap.
@@ -158,15 +172,8 @@ bool renderFrames(FramePipeline &pipeline, long first, long last, long stride, s
     auto fetchPrevious = [&]() {
         std::shared_ptr<Frame> frame = pipeline.acquire();
         frame->step = pendingStep;
-        frame->rowsFromTop = offscreenRowsFromTop();
-        if (!finishOffscreenRead(static_cast<int>((drawn - 1) % offscreenReadSlots),
-                                 frame->rgba.data(), error)) {
-            return false;
-        }
-        if (frame->alpha) {
-            unpremultiplyAlpha(frame->rgba);
-        }
-        return pipeline.submit(std::move(frame));
+        return fetchFrame(static_cast<int>((drawn - 1) % offscreenReadSlots), *frame, error) &&
+               pipeline.submit(std::move(frame));
     };
     for (long step = first;; step += stride) {
         stepFlight(step - at);
@@ -230,10 +237,9 @@ bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &sampl
         sample.width = options.width;
         sample.height = options.height;
         sample.alpha = pictureChannels(options) == 4;
-        sample.rowsFromTop = offscreenRowsFromTop();
         sample.rgba.resize(offscreenPictureBytes());
         drawAhead(step);
-        if (!startOffscreenRead(0, error) || !finishOffscreenRead(0, sample.rgba.data(), error)) {
+        if (!startOffscreenRead(0, error) || !fetchFrame(0, sample, error)) {
             return false;
         }
         samples.push_back(std::move(sample));
@@ -265,7 +271,9 @@ bool captureAnimation(const CaptureOptions &options, std::string &error) {
         return captureWebp(options, error);
     }
     GifPalette palette;
-    {
+    // Choosing the colours is part of encoding, which the render-only floor
+    // leaves out.
+    if (!renderOnly()) {
         std::vector<Frame> samples;
         if (!drawPaletteSamples(options, samples, error)) {
             return false;
