@@ -92,8 +92,7 @@ bool encodePicture(int width, int height, int channels, const std::vector<unsign
     return encode(rows, encoded, reason);
 }
 
-}  // namespace
-
+// The PNG of a rendered frame: RGB, or RGBA when the frame keeps its alpha.
 bool encodeFramePng(const Frame &frame, std::vector<unsigned char> &encoded, std::string &error) {
     Rows rows{frame.width, frame.height, 4, frame.alpha, [&](int y) { return frame.row(y); }};
     std::string reason;
@@ -116,6 +115,8 @@ bool writeFileBytes(const std::string &path, const std::vector<unsigned char> &e
     }
     return commitAtomicFile(file, error);
 }
+
+}  // namespace
 
 bool writePng(const std::string &path, int width, int height, int channels,
               const std::vector<unsigned char> &pixels, std::string &error) {

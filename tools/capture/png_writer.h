@@ -1,6 +1,7 @@
 // Encodes pictures as PNG through libpng and writes them atomically, or to
-// standard output. Used by main for single pictures, and as the frame
-// pipeline's sink for a numbered sequence, whose frames compress side by side.
+// standard output. Used by main for single pictures, by the stack check for
+// its difference picture, and as the frame pipeline's sink for a numbered
+// sequence, whose frames compress side by side.
 #pragma once
 
 #include <deque>
@@ -13,9 +14,6 @@
 #include "atomic_file.h"
 #include "frame_pipeline.h"
 
-// The PNG of a rendered frame: RGB, or RGBA when the frame keeps its alpha.
-bool encodeFramePng(const Frame &frame, std::vector<unsigned char> &encoded, std::string &error);
-
 // pixels: width * height * channels bytes (3: RGB, 4: RGBA with straight,
 // not premultiplied, colour), rows from the top.
 bool writePng(const std::string &path, int width, int height, int channels,
@@ -24,10 +22,6 @@ bool writePng(const std::string &path, int width, int height, int channels,
 // The same picture written to standard output, for pipes.
 bool writePngToStandardOutput(int width, int height, int channels,
                               const std::vector<unsigned char> &pixels, std::string &error);
-
-// Writes encoded bytes as the file at path, appearing whole or not at all.
-bool writeFileBytes(const std::string &path, const std::vector<unsigned char> &encoded,
-                    std::string &error);
 
 // The frames of --steps, each under the name fileFor(step) gives, all or
 // none: each is written under a temporary name, commit() puts the whole set
