@@ -219,8 +219,9 @@ bool checkTargets(const std::vector<std::string> &targets, std::string &error) {
 
 bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &error) {
     file.target = target;
-    splitPath(target, file.directory, file.targetName);
-    if (!openRunDirectory(file.directory.c_str())) {
+    std::string directory;
+    splitPath(target, directory, file.targetName);
+    if (!openRunDirectory(directory.c_str())) {
         error = cannotWrite(target, errno);
         return false;
     }

@@ -1,6 +1,7 @@
 // Files that appear whole or not at all: written under a short temporary name
 // in the target's own directory, synced, then renamed over the target, one
-// file or a whole set at once. Used by main and by the PNG and GIF writers.
+// file or a whole set at once. Used by main and by the PNG, GIF and WebP
+// writers.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +11,7 @@
 #include "run_files.h"
 
 struct AtomicFile {
-    std::string target;  // the path asked for
-    std::string directory;
+    std::string target;      // the path asked for
     std::string targetName;  // the last part of target
     char temporaryName[temporaryNameSize] = {};
     int slot = -1;  // the temporary's entry in the run's file list
