@@ -1,5 +1,6 @@
 // Drives the program's own start-up, animation step, space key and frame
-// drawing in the order its window does, with no main loop. Used by main.
+// drawing in the order its window does, with no main loop. Used by main and
+// by the stack check.
 #pragma once
 
 // Start-up as the window's: the first scatter, the one-time GL state with the

@@ -2,7 +2,7 @@
 // buffer with a depth buffer, like the window's visual (fewer samples where
 // the stack grants fewer), resolved into a single-sample buffer and read back
 // through pixel buffer objects, so a frame's read-back overlaps the drawing of
-// the next. Used by main.
+// the next. Used by main and by the stack check.
 #pragma once
 
 #include <cstddef>
