@@ -147,10 +147,16 @@ class ProgressTest(unittest.TestCase):
         result = subprocess.run([TOOL, *RUN, "--out", self.fresh_directory()],
                                 capture_output=True, timeout=120, env=tool_env("0"))
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
-        # Two frames are done well within the second the tool waits by itself.
-        status, output = run_on_terminal(["--steps", "0:1", "--out", self.fresh_directory()],
-                                         after=None)
-        self.assertEqual((status, output), (0, b""))
+        # On a terminal the tool waits a second by itself before the first line,
+        # however fast or slow the machine: the line may come late, never early.
+        began = time.monotonic()
+        shown = []
+        status, output = run_on_terminal(
+            ["--steps", "0:237", "--size", "640x480", "--out", self.fresh_directory()],
+            after=None, when_shown=lambda process: shown.append(time.monotonic()))
+        self.assertEqual(status, 0, output)
+        self.assertTrue(shown, f"no progress line in {output!r}")
+        self.assertGreaterEqual(shown[0] - began, 1.0)
 
     def test_failure_leaves_only_its_message(self):
         directory = self.fresh_directory()
