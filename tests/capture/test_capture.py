@@ -504,7 +504,7 @@ class BackgroundTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr)
             with Image.open(path) as gif:
                 self.assertEqual(gif.n_frames, 238)
-                # The last entry of the table is the transparent one.
+                # The table has a transparent entry.
                 self.assertIn("transparency", gif.info)
                 for step in (0, 120, 237):
                     with self.subTest(step=step):
