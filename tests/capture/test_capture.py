@@ -236,6 +236,44 @@ class AnimationTest(unittest.TestCase):
                                    48, 0.02)
 
 
+# Runs whose files must not depend on how many processes draw the frames:
+# (what, arguments). "{dir}" is the run's own directory.
+PROCESS_CASES = [
+    ("GIF", ["--animate", "--out", "{dir}/flight.gif"]),
+    ("transparent GIF", ["--animate", "--background", "transparent", "--size", "97x61",
+                         "--out", "{dir}/flight.gif"]),
+    ("WebP", ["--animate", "--size", "160x120", "--out", "{dir}/flight.webp"]),
+    # 29 frames, which 2 and 3 processes do not share evenly.
+    ("stride and restarts", ["--steps", "3:200:7", "--restarts", "2", "--background", "#204060",
+                             "--out", "{dir}"]),
+    ("fewer frames than processes", ["--steps", "5:6", "--out", "{dir}"]),
+]
+
+
+class DrawingProcessesTest(unittest.TestCase):
+    """Frames drawn by helper processes land in their places, byte for byte."""
+
+    def test_files_do_not_depend_on_the_processes(self):
+        for what, args in PROCESS_CASES:
+            with self.subTest(what):
+                files = {}
+                for processes in ("1", "2", "3"):
+                    with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                        result = run_tool(*[a.replace("{dir}", directory) for a in args],
+                                          env=dict(os.environ, LOGO_CAPTURE_PROCESSES=processes))
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        files[processes] = {}
+                        for name in os.listdir(directory):
+                            with open(os.path.join(directory, name), "rb") as f:
+                                files[processes][name] = f.read()
+                self.assertTrue(files["1"])
+                for processes in ("2", "3"):
+                    self.assertEqual(sorted(files[processes]), sorted(files["1"]))
+                    for name, data in files["1"].items():
+                        self.assertEqual(files[processes][name], data,
+                                         f"{name} drawn by {processes} processes")
+
+
 # (arguments, exit status, words the message contains). "{dir}" is a fresh
 # scratch directory holding "file" (a regular file), "dir.png" and "seq"
 # (directories) and "seq/step-0001.png" (a directory where a frame must go).

@@ -19,8 +19,8 @@ int pictureChannels(const CaptureOptions &options) {
     return options.background == BackgroundKind::transparent ? 4 : 3;
 }
 
-void unpremultiplyAlpha(std::vector<unsigned char> &rgba) {
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+void unpremultiplyAlpha(unsigned char *rgba, std::size_t bytes) {
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
         unsigned alpha = rgba[i + 3];
         if (alpha == 0 || alpha == 255) {
             continue;

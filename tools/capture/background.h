@@ -3,7 +3,7 @@
 // scene's start-up and on every picture read back.
 #pragma once
 
-#include <vector>
+#include <cstddef>
 
 #include "options.h"
 
@@ -17,4 +17,4 @@ int pictureChannels(const CaptureOptions &options);
 // The resolve averages samples cleared to (0, 0, 0, 0) with opaque ones, so
 // an edge pixel's colour comes premultiplied by its coverage; this divides
 // the coverage out again, as PNG and GIF store straight colour.
-void unpremultiplyAlpha(std::vector<unsigned char> &rgba);
+void unpremultiplyAlpha(unsigned char *rgba, std::size_t bytes);

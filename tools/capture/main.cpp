@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,6 +31,7 @@
 #include "options.h"
 #include "png_writer.h"
 #include "progress.h"
+#include "render_helpers.h"
 #include "run_files.h"
 #include "stack_check.h"
 #include "webp_writer.h"
@@ -99,7 +102,7 @@ bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixe
         return false;
     }
     if (channels == 4) {
-        unpremultiplyAlpha(pixels);
+        unpremultiplyAlpha(pixels.data(), pixels.size());
     }
     return true;
 }
@@ -148,61 +151,112 @@ bool renderOnly() {
     return value != nullptr && std::string(value) == "1";
 }
 
-// Fetches the read-back started in slot into frame as the pictures store it:
-// the rows' order noted, and straight (not premultiplied) colour where the
-// alpha channel is kept.
-bool fetchFrame(int slot, Frame &frame, std::string &error) {
-    frame.rowsFromTop = offscreenRowsFromTop();
-    if (!finishOffscreenRead(slot, frame.rgba.data(), error)) {
+// The processes that draw a run's frames: the machine's share, or the count
+// in LOGO_CAPTURE_PROCESSES (1 to 8), which the tests and the benchmark set to
+// compare one process with several on any machine. Not an option of the tool.
+int drawingProcesses(const CaptureOptions &options) {
+    const char *value = std::getenv("LOGO_CAPTURE_PROCESSES");
+    if (value != nullptr && value[0] >= '1' && value[0] <= '8' && value[1] == '\0') {
+        return value[0] - '0';
+    }
+    return renderProcessCount(options.width, options.height);
+}
+
+// Fetches the read-back started in slot into rgba as the pictures store it:
+// straight (not premultiplied) colour where the alpha channel is kept.
+bool fetchPicture(int slot, unsigned char *rgba, bool alpha, std::string &error) {
+    if (!finishOffscreenRead(slot, rgba, error)) {
         return false;
     }
-    if (frame.alpha) {
-        unpremultiplyAlpha(frame.rgba);
+    if (alpha) {
+        unpremultiplyAlpha(rgba, offscreenPictureBytes());
     }
     return true;
 }
 
-// Renders steps first, first + stride, ... up to last into the pipeline. Each
-// frame's read-back is started right after it is drawn and fetched only once
-// the next frame is queued, so reading and drawing overlap.
-bool renderFrames(FramePipeline &pipeline, long first, long last, long stride, std::string &error) {
+bool fetchFrame(int slot, Frame &frame, std::string &error) {
+    frame.rowsFromTop = offscreenRowsFromTop();
+    return fetchPicture(slot, frame.rgba.data(), frame.alpha, error);
+}
+
+// Draws the steps in order. Each frame's read-back starts right after it is
+// queued, and only then is the frame before handed to deliver, which fetches
+// it from its slot: drawing one frame overlaps reading the one before.
+bool drawSteps(const std::vector<long> &steps,
+               const std::function<bool(std::size_t index, int slot)> &deliver,
+               std::string &error) {
     long at = 0;
-    long drawn = 0;  // frames drawn so far; frame k reads into slot k % slots
-    long pendingStep = 0;
-    auto fetchPrevious = [&]() {
-        std::shared_ptr<Frame> frame = pipeline.acquire();
-        frame->step = pendingStep;
-        return fetchFrame(static_cast<int>((drawn - 1) % offscreenReadSlots), *frame, error) &&
-               pipeline.submit(std::move(frame));
-    };
-    for (long step = first;; step += stride) {
-        stepFlight(step - at);
-        at = step;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        stepFlight(steps[i] - at);
+        at = steps[i];
         queueFrame();
-        if (drawn > 0 && !fetchPrevious()) {
+        if (!startOffscreenRead(static_cast<int>(i % offscreenReadSlots), error)) {
             return false;
         }
-        if (!startOffscreenRead(static_cast<int>(drawn % offscreenReadSlots), error)) {
+        if (i > 0 && !deliver(i - 1, static_cast<int>((i - 1) % offscreenReadSlots))) {
             return false;
-        }
-        ++drawn;
-        pendingStep = step;
-        if (last - step < stride) {
-            break;
         }
     }
-    return fetchPrevious();
+    std::size_t last = steps.size() - 1;
+    return steps.empty() || deliver(last, static_cast<int>(last % offscreenReadSlots));
+}
+
+// Steps index, index + count, index + 2 count, ...: one drawing process's share.
+std::vector<long> shareOf(const std::vector<long> &steps, int index, int count) {
+    std::vector<long> share;
+    for (std::size_t i = static_cast<std::size_t>(index); i < steps.size();
+         i += static_cast<std::size_t>(count)) {
+        share.push_back(steps[i]);
+    }
+    return share;
+}
+
+// The frames a run draws, in output order, and the processes drawing them.
+struct Drawing {
+    std::vector<long> steps;
+    int processes = 1;  // this one and its helpers
+    RenderHelpers helpers;
+};
+
+// Renders the frames into the pipeline in order: this process draws every
+// processes-th frame from the first, and after each of its own takes the
+// frames its helpers drew for the places up to its next.
+bool renderFrames(FramePipeline &pipeline, Drawing &drawing, std::string &error) {
+    const std::vector<long> &steps = drawing.steps;
+    std::size_t count = static_cast<std::size_t>(drawing.processes);
+    std::vector<long> own = shareOf(steps, 0, drawing.processes);
+    auto takeHelpersFrames = [&](std::size_t from) {
+        for (std::size_t at = from; at < from + count - 1 && at < steps.size(); ++at) {
+            std::shared_ptr<Frame> frame = pipeline.acquire();
+            frame->step = steps[at];
+            frame->rowsFromTop = offscreenRowsFromTop();
+            if (!drawing.helpers.take(static_cast<int>(at % count), frame->rgba.data(), error) ||
+                !pipeline.submit(std::move(frame))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return drawSteps(
+        own,
+        [&](std::size_t index, int slot) {
+            std::shared_ptr<Frame> frame = pipeline.acquire();
+            frame->step = own[index];
+            return fetchFrame(slot, *frame, error) && pipeline.submit(std::move(frame)) &&
+                   takeHelpersFrames(index * count + 1);
+        },
+        error);
 }
 
 // Runs the frames through the sink; false with the first error of either side.
-bool runPipeline(FrameSink &sink, const CaptureOptions &options, long first, long last, long stride,
+bool runPipeline(FrameSink &sink, const CaptureOptions &options, Drawing &drawing,
                  std::string &error) {
     bool alpha = pictureChannels(options) == 4;
     FramePipeline pipeline(sink, options.width, options.height, alpha, defaultWorkerCount(),
                            !renderOnly());
-    startProgress((last - first) / stride + 1, !options.quiet);
+    startProgress(static_cast<long>(drawing.steps.size()), !options.quiet);
     pipeline.frameDone = [](long) { frameDone(); };
-    bool rendered = renderFrames(pipeline, first, last, stride, error);
+    bool rendered = renderFrames(pipeline, drawing, error);
     std::string pipelineError;
     bool written = pipeline.finish(pipelineError);
     endProgress();
@@ -216,10 +270,9 @@ bool runPipeline(FrameSink &sink, const CaptureOptions &options, long first, lon
 // Every frame is written under a temporary name first; the set takes the
 // place of the targets only when all are written, so a failed run leaves an
 // earlier sequence as it was.
-bool captureSequence(const CaptureOptions &options, std::string &error) {
+bool captureSequence(const CaptureOptions &options, Drawing &drawing, std::string &error) {
     PngSequenceSink sink([&options](long step) { return sequenceName(options, step); });
-    if (!runPipeline(sink, options, options.firstStep, options.lastStep, options.stepStride,
-                     error)) {
+    if (!runPipeline(sink, options, drawing, error)) {
         sink.discard();
         return false;
     }
@@ -250,25 +303,22 @@ bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &sampl
 // The whole flight through an animation's sink (GIF or WebP): the file is
 // made under a temporary name and takes its own only once every frame is in.
 template <typename AnimationSink>
-bool writeFlight(AnimationSink &sink, const CaptureOptions &options, std::string &error) {
+bool writeFlight(AnimationSink &sink, const CaptureOptions &options, Drawing &drawing,
+                 std::string &error) {
     if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
         return false;
     }
-    if (!runPipeline(sink, options, 0, flightSteps, 1, error)) {
+    if (!runPipeline(sink, options, drawing, error)) {
         sink.discard();
         return false;
     }
     return renderOnly() || sink.finish(error);
 }
 
-bool captureWebp(const CaptureOptions &options, std::string &error) {
-    WebpSink sink(options.quality, flightSteps + 1);
-    return writeFlight(sink, options, error);
-}
-
-bool captureAnimation(const CaptureOptions &options, std::string &error) {
+bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::string &error) {
     if (options.webp) {
-        return captureWebp(options, error);
+        WebpSink sink(options.quality, flightSteps + 1);
+        return writeFlight(sink, options, drawing, error);
     }
     GifPalette palette;
     // Choosing the colours is part of encoding, which the render-only floor
@@ -283,7 +333,73 @@ bool captureAnimation(const CaptureOptions &options, std::string &error) {
         }
     }
     GifSink sink(palette, flightSteps + 1);
-    return writeFlight(sink, options, error);
+    return writeFlight(sink, options, drawing, error);
+}
+
+// The scene as the window starts it, on the chosen background and after the
+// asked-for presses of space; false when the context refuses it.
+bool setUpScene(const CaptureOptions &options, std::string &error) {
+    clearGlErrors();
+    startScene(options.width, options.height);
+    applyBackground(options);
+    pressSpace(options.restarts);
+    if (const char *failure = takeGlError()) {
+        error = std::string("the OpenGL context refuses the scene's fixed-function set-up (") +
+                failure + "); it is OpenGL " + contextText(GL_VERSION);
+        return false;
+    }
+    return true;
+}
+
+// A helper's whole run: a context, target and scene of its own, set up as
+// this process sets up its own, then its share of the frames.
+bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int index,
+                      HelperLink &link) {
+    std::string error;
+    bool ok = false;
+    try {
+        bool sizeRefused = false;
+        bool alpha = pictureChannels(options) == 4;
+        std::vector<long> share = shareOf(drawing.steps, index, drawing.processes);
+        auto deliver = [&](std::size_t, int slot) {
+            unsigned char *buffer = link.nextBuffer();
+            return buffer != nullptr && fetchPicture(slot, buffer, alpha, error) &&
+                   link.frameReady();
+        };
+        ok = openSurfacelessContext(error) &&
+             openOffscreenTarget(options.width, options.height, sizeRefused, error) &&
+             setUpScene(options, error) && drawSteps(share, deliver, error);
+    } catch (const std::bad_alloc &) {
+        error = "not enough memory for pictures of " + std::to_string(options.width) + "x" +
+                std::to_string(options.height);
+    }
+    // With no reason, the tool has gone and there is no one to tell.
+    if (!ok && !error.empty()) {
+        link.sendFailure(error);
+    }
+    return ok;
+}
+
+// The frames of a sequence or an animation and the helpers that draw their
+// share, forked before this process opens its own context.
+bool startDrawing(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+    if (options.mode == CaptureMode::sequence) {
+        drawing.steps = sequenceSteps(options);
+    } else {
+        for (long step = 0; step <= flightSteps; ++step) {
+            drawing.steps.push_back(step);
+        }
+    }
+    drawing.processes = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(drawingProcesses(options)), drawing.steps.size()));
+    std::size_t pictureBytes =
+        static_cast<std::size_t>(options.width) * static_cast<std::size_t>(options.height) * 4;
+    return drawing.helpers.start(
+        drawing.processes, pictureBytes,
+        [&](int index, HelperLink &link) {
+            return drawHelpersShare(options, drawing, index, link);
+        },
+        error);
 }
 
 // Everything after the command line: checks, the context, the scene and the
@@ -294,7 +410,16 @@ int runCapture(const CaptureOptions &options) {
         return fail(2,
                     "--out for --steps must name an existing directory, not '" + options.out + "'");
     }
-    if (!checkTargets(targetsOf(options), error) || !openSurfacelessContext(error)) {
+    if (!checkTargets(targetsOf(options), error)) {
+        return fail(1, error);
+    }
+    Drawing drawing;
+    bool manyFrames =
+        options.mode == CaptureMode::sequence || options.mode == CaptureMode::animation;
+    if (manyFrames && !startDrawing(options, drawing, error)) {
+        return fail(1, error);
+    }
+    if (!openSurfacelessContext(error)) {
         return fail(1, error);
     }
     bool sizeRefused = false;
@@ -304,14 +429,8 @@ int runCapture(const CaptureOptions &options) {
     if (options.verbose) {
         noteWhatTheStackGrants();
     }
-    clearGlErrors();
-    startScene(options.width, options.height);
-    applyBackground(options);
-    pressSpace(options.restarts);
-    if (const char *failure = takeGlError()) {
-        return fail(1,
-                    std::string("the OpenGL context refuses the scene's fixed-function set-up (") +
-                        failure + "); it is OpenGL " + contextText(GL_VERSION));
+    if (!setUpScene(options, error)) {
+        return fail(1, error);
     }
     bool ok = false;
     switch (options.mode) {
@@ -319,8 +438,8 @@ int runCapture(const CaptureOptions &options) {
             stepFlight(options.step);
             ok = capture(options.out, options, error);
             break;
-        case CaptureMode::sequence: ok = captureSequence(options, error); break;
-        case CaptureMode::animation: ok = captureAnimation(options, error); break;
+        case CaptureMode::sequence: ok = captureSequence(options, drawing, error); break;
+        case CaptureMode::animation: ok = captureAnimation(options, drawing, error); break;
         case CaptureMode::check: break;
     }
     return ok ? 0 : fail(1, error);
