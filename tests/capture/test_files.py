@@ -44,6 +44,34 @@ def contents(directory):
     return found
 
 
+def children(process):
+    """The processes process has started: for the tool, its drawing helpers."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                # The parent's number follows the state, after the name's ")".
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[1]) == process.pid:
+            found.append(int(entry))
+    return found
+
+
+def ended(pid):
+    """The process has gone, or is only waiting to be reaped by whoever inherited it."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except OSError:
+        return True
+
+
+# Two drawing processes, whatever the machine's cores.
+TWO_PROCESSES = {"LOGO_CAPTURE_PROCESSES": "2"}
+
+
 def chattr(flag, path):
     return subprocess.run(["chattr", flag, path], capture_output=True).returncode == 0
 
@@ -149,12 +177,23 @@ class EarlierFilesTest(unittest.TestCase):
             args = ["--animate", "--size", "1200x900", "--out",
                     os.path.join(directory, "flight.gif")]
         before = contents(directory)
-        process = subprocess.Popen([TOOL, *args], stderr=subprocess.PIPE, text=True)
+        helpers = self.signal_mid_run(number, args, directory, before)
+        self.assertEqual(contents(directory), before)
+        # Its drawing helpers end with it.
+        xharness.poll(lambda: all(ended(pid) for pid in helpers), timeout=30,
+                      what="the drawing helpers to end")
+
+    def signal_mid_run(self, number, args, directory, before):
+        """Sends number to a run once it has files of its own; returns its helpers' numbers."""
+        process = subprocess.Popen([TOOL, *args], stderr=subprocess.PIPE, text=True,
+                                   env=dict(os.environ, **TWO_PROCESSES))
         try:
             # The signal comes once the run has files of its own to remove.
             xharness.poll(lambda: set(os.listdir(directory)) - set(before)
                           or process.poll() is not None, timeout=60, what="a file of the run")
+            helpers = children(process)
             self.assertIsNone(process.poll(), "the run ended before the signal")
+            self.assertEqual(len(helpers), 1)
             process.send_signal(number)
             process.wait(60)
         finally:
@@ -164,7 +203,40 @@ class EarlierFilesTest(unittest.TestCase):
             process.stderr.close()
         # Ended by the signal itself, as the shell expects of an interrupted tool.
         self.assertEqual(process.returncode, -number)
-        self.assertEqual(contents(directory), before)
+        return helpers
+
+    def test_helpers_end_with_a_killed_tool(self):
+        # No handler runs on SIGKILL, so the run's temporaries stay; the
+        # helpers still go.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            args = ["--animate", "--size", "1200x900", "--out", os.path.join(directory, "a.gif")]
+            helpers = self.signal_mid_run(signal.SIGKILL, args, directory, {})
+            xharness.poll(lambda: all(ended(pid) for pid in helpers), timeout=30,
+                          what="the drawing helpers to end")
+
+    def test_lost_helper_fails_the_run(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            self.assertEqual(run_tool("--steps", "0:3", "--out", directory).returncode, 0)
+            before = contents(directory)
+            process = subprocess.Popen(
+                [TOOL, "--steps", "0:237", "--size", "1200x900", "--out", directory],
+                stderr=subprocess.PIPE, text=True, env=dict(os.environ, **TWO_PROCESSES))
+            try:
+                # The helper is killed while it has most of its frames to draw.
+                xharness.poll(lambda: set(os.listdir(directory)) - set(before)
+                              or process.poll() is not None, timeout=60, what="a file of the run")
+                helpers = children(process)
+                self.assertEqual(len(helpers), 1)
+                os.kill(helpers[0], signal.SIGKILL)
+                _, message = process.communicate(timeout=60)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            self.assertEqual(process.returncode, 1, message)
+            self.assertEqual(message.count("\n"), 1, message)
+            self.assertIn("a drawing helper ended by signal 9 (Killed)", message)
+            self.assertEqual(contents(directory), before)
 
 
 class TargetsTest(unittest.TestCase):
