@@ -34,8 +34,9 @@ struct Frame {
 };
 
 // An output format. encodeFrame runs on any worker thread, for several frames
-// at once, and must only touch the frame, its predecessor and the bytes it
-// returns; writeFrame runs on the writer thread, once per frame, in order.
+// at once, and must only touch the frame, its predecessor, the bytes it
+// returns and what belongs to that frame alone (a file of its own);
+// writeFrame runs on the writer thread, once per frame, in order.
 class FrameSink {
 public:
     virtual ~FrameSink() = default;

@@ -146,7 +146,21 @@ bool writePngToStandardOutput(int width, int height, int channels,
 
 bool PngSequenceSink::encodeFrame(const Frame &frame, const Frame *,
                                   std::vector<unsigned char> &bytes, std::string &error) {
-    return encodeFramePng(frame, bytes, error);
+    if (!encodeFramePng(frame, bytes, error)) {
+        return false;
+    }
+    AtomicFile *file = nullptr;
+    {
+        std::lock_guard<std::mutex> held(filesLock);
+        file = &files[static_cast<std::size_t>(frame.number)];
+    }
+    // Each frame has a file of its own, so the workers write and sync them side
+    // by side, and a sync never holds up the frames behind it. Closed once
+    // written, so a long sequence holds no descriptor per file.
+    bool written =
+        writeAtomicFile(*file, bytes.data(), bytes.size(), error) && finishAtomicFile(*file, error);
+    bytes.clear();
+    return written;
 }
 
 bool PngSequenceSink::prepareFrame(const Frame &frame, std::string &error) {
@@ -158,16 +172,8 @@ bool PngSequenceSink::prepareFrame(const Frame &frame, std::string &error) {
     return openAtomicFile(nameOf(frame.step), *file, error);
 }
 
-bool PngSequenceSink::writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
-                                 std::string &error) {
-    AtomicFile *file = nullptr;
-    {
-        std::lock_guard<std::mutex> held(filesLock);
-        file = &files[static_cast<std::size_t>(frame.number)];
-    }
-    // Closed once written, so a long sequence holds no descriptor per file.
-    return writeAtomicFile(*file, bytes.data(), bytes.size(), error) &&
-           finishAtomicFile(*file, error);
+bool PngSequenceSink::writeFrame(const Frame &, const std::vector<unsigned char> &, std::string &) {
+    return true;
 }
 
 bool PngSequenceSink::commit(std::string &error) {

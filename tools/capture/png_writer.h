@@ -32,8 +32,10 @@ public:
         : nameOf(std::move(fileFor)) {}
     // Creates the frame's temporary file.
     bool prepareFrame(const Frame &frame, std::string &error) override;
+    // Encodes the frame and writes and syncs its temporary file.
     bool encodeFrame(const Frame &frame, const Frame *previous, std::vector<unsigned char> &bytes,
                      std::string &error) override;
+    // Nothing is left to do in order.
     bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
                     std::string &error) override;
     // After the pipeline has finished: every file in place, or none.
@@ -43,7 +45,7 @@ public:
 private:
     std::function<std::string(long step)> nameOf;
     // One per frame, by frame number; a deque keeps each element where it is
-    // while the renderer's thread appends and the writer uses earlier ones.
+    // while the renderer's thread appends and the workers use earlier ones.
     std::deque<AtomicFile> files;
     std::mutex filesLock;
 };
