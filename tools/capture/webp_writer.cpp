@@ -154,8 +154,12 @@ bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
         return false;
     }
     if (lossyQuality < 0) {
-        // Level 1 of 9: about as small as the default for a fraction of its time.
-        WebPConfigLosslessPreset(&config, 1);
+        // The fastest method with the most search for repeats: at 3840x2160
+        // a quarter faster than level 1 of 9 for files 5% larger
+        // (docs/performance.md has the figures).
+        config.lossless = 1;
+        config.method = 0;
+        config.quality = 100.0f;
         // Clear pixels keep their colour too, so a frame decodes to exactly
         // what was rendered.
         config.exact = 1;
