@@ -4,8 +4,10 @@ For each size and format (a --steps 0:237 PNG sequence, the --animate GIF and
 WebP) the tool runs twice: whole, and as its floor with encoding switched off
 (LOGO_CAPTURE_RENDER_ONLY=1, a switch only the bench uses: every frame is
 rendered and read back, nothing is encoded or written). Each run is timed from
-spawn to exit (wall clock) with its CPU time and peak resident size from
-wait4. The limit is 238 times the limit program's median frame interval at
+spawn to exit (wall clock) with its CPU time from wait4 (its drawing helpers'
+included) and its peak resident size: the largest sum over the tool and its
+helpers, read from /proc every 10 ms, or wait4's largest single process if
+that is more. The limit is 238 times the limit program's median frame interval at
 the same size, measured by run_bench just before each format's two runs. Used by
 run_bench.py (full run and smoke).
 """
@@ -19,16 +21,46 @@ FLIGHT_FRAMES = 238  # steps 0 to 237
 FORMATS = ("png", "gif", "webp")
 
 
+def resident_kb(pid):
+    """VmRSS of the process, 0 once it has gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def tree_resident_kb(pid):
+    """The resident size of the process and its children (the tool's drawing helpers)."""
+    total = resident_kb(pid)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        if parent == pid:
+            total += resident_kb(int(entry))
+    return total
+
+
 def run_timed(command, env, timeout):
     """(wall seconds, CPU seconds, peak resident kB) of one run, which must succeed."""
     began = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     deadline = began + timeout
+    peak = 0
     while True:
         pid, status, usage = os.wait4(process.pid, os.WNOHANG)
         if pid != 0:
             break
+        peak = max(peak, tree_resident_kb(process.pid))
         if time.monotonic() > deadline:
             process.kill()
             os.wait4(process.pid, 0)
@@ -40,7 +72,7 @@ def run_timed(command, env, timeout):
     process.stderr.close()
     if process.returncode != 0:
         raise RuntimeError(f"{' '.join(command)} exited with {process.returncode}: {error[-300:]}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime, max(peak, usage.ru_maxrss)
 
 
 def output_bytes(path):
