@@ -56,11 +56,22 @@ Rectangle changedRectangle(const Frame &frame, const Frame *previous) {
         }
         top = std::min(top, y);
         bottom = y;
-        for (int x = 0; x < frame.width; ++x) {
-            if (std::memcmp(row + 4 * static_cast<std::size_t>(x),
-                            before + 4 * static_cast<std::size_t>(x), 3) != 0) {
-                left = std::min(left, x);
-                right = std::max(right, x);
+        // Only the pixels outside the columns found so far can widen them.
+        auto differs = [&](int x) {
+            std::size_t at = 4 * static_cast<std::size_t>(x);
+            return row[at] != before[at] || row[at + 1] != before[at + 1] ||
+                   row[at + 2] != before[at + 2];
+        };
+        for (int x = 0; x < left && x < frame.width; ++x) {
+            if (differs(x)) {
+                left = x;
+                break;
+            }
+        }
+        for (int x = frame.width - 1; x > right && x >= 0; --x) {
+            if (differs(x)) {
+                right = x;
+                break;
             }
         }
     }
