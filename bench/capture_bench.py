@@ -137,6 +137,19 @@ def report_capture(results):
     return lines
 
 
-def worst_ratio(results):
-    return max(cell["whole_over_limit"] for entry in results.values()
-               for cell in entry["formats"].values())
+def worst_ratios(results):
+    """The largest whole/limit of each format over the sizes, in the order measured."""
+    worst = {}
+    for entry in results.values():
+        for fmt, cell in entry["formats"].items():
+            worst[fmt] = max(worst.get(fmt, 0.0), cell["whole_over_limit"])
+    return worst
+
+
+def verdict(results, goal):
+    """The summary's words for the capture: each format's worst ratio against 1.3.
+
+    goal(met, bound) gives the "(goal ...: met)" words of the bench's summary."""
+    return "capture whole run/limit at most " + ", ".join(
+        f"{ratio:.2f} for {fmt.upper() if fmt != 'webp' else 'WebP'} {goal(ratio <= 1.3, '≤1.3')}"
+        for fmt, ratio in worst_ratios(results).items())

@@ -341,8 +341,7 @@ def summary_line(frame_results, sizes, counts, times, alloc, memory, capture=Non
     if memory:
         parts.append(f"resident growth in the second half {memory['second_half_growth_kb']} kB")
     if capture:
-        worst = capture_bench.worst_ratio(capture["sizes"])
-        parts.append(f"capture whole run/limit at most {worst:.2f} {goal(worst <= 1.3, '≤1.3')}")
+        parts.append(capture_bench.verdict(capture["sizes"], goal))
     return "bench: " + "; ".join(parts)
 
 
@@ -428,9 +427,8 @@ def capture_only(targets, work):
         return 1
     with open(os.path.join(work, "capture.json"), "w") as out:
         json.dump(capture, out, indent=1)
-    worst = capture_bench.worst_ratio(capture["sizes"])
     text = "\n".join(capture_lines(capture) + [
-        "", f"bench: capture whole run/limit at most {worst:.2f} {goal(worst <= 1.3, '≤1.3')}"])
+        "", "bench: " + capture_bench.verdict(capture["sizes"], goal)])
     print(text)
     with open(os.path.join(work, "capture.md"), "w") as out:
         out.write(text + "\n")
