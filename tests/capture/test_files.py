@@ -68,6 +68,18 @@ def ended(pid):
         return True
 
 
+def running_with_helpers(process, directory, before):
+    """Waits until the run has a file of its own in directory and has forked its
+    helpers (the check of the targets makes and removes a file before that);
+    returns the helpers' numbers, or none if the run ended first."""
+    def started():
+        if process.poll() is not None:
+            return []
+        helpers = children(process)
+        return helpers if helpers and set(os.listdir(directory)) - set(before) else None
+    return xharness.poll(started, timeout=60, what="a file of the run and its helpers")
+
+
 # Two drawing processes, whatever the machine's cores.
 TWO_PROCESSES = {"LOGO_CAPTURE_PROCESSES": "2"}
 
@@ -188,10 +200,9 @@ class EarlierFilesTest(unittest.TestCase):
         process = subprocess.Popen([TOOL, *args], stderr=subprocess.PIPE, text=True,
                                    env=dict(os.environ, **TWO_PROCESSES))
         try:
-            # The signal comes once the run has files of its own to remove.
-            xharness.poll(lambda: set(os.listdir(directory)) - set(before)
-                          or process.poll() is not None, timeout=60, what="a file of the run")
-            helpers = children(process)
+            # The signal comes once the run has files of its own to remove and
+            # its helper has been started.
+            helpers = running_with_helpers(process, directory, before)
             self.assertIsNone(process.poll(), "the run ended before the signal")
             self.assertEqual(len(helpers), 1)
             process.send_signal(number)
@@ -223,9 +234,7 @@ class EarlierFilesTest(unittest.TestCase):
                 stderr=subprocess.PIPE, text=True, env=dict(os.environ, **TWO_PROCESSES))
             try:
                 # The helper is killed while it has most of its frames to draw.
-                xharness.poll(lambda: set(os.listdir(directory)) - set(before)
-                              or process.poll() is not None, timeout=60, what="a file of the run")
-                helpers = children(process)
+                helpers = running_with_helpers(process, directory, before)
                 self.assertEqual(len(helpers), 1)
                 os.kill(helpers[0], signal.SIGKILL)
                 _, message = process.communicate(timeout=60)

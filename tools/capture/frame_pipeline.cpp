@@ -10,10 +10,12 @@
 #include <csignal>
 #include <utility>
 
+#include "machine_cores.h"
+
 bool FrameSink::prepareFrame(const Frame &, std::string &) { return true; }
 
 int defaultWorkerCount() {
-    unsigned cores = std::thread::hardware_concurrency();
+    unsigned cores = usableCores();
     // More threads than frames in flight would only wait; 16 is plenty.
     return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 16u));
 }

@@ -51,7 +51,7 @@ public:
                             std::string &error) = 0;
 };
 
-// Worker threads for a machine: one per core but the renderer's, at least one.
+// Worker threads for a machine: one per core it may use but the renderer's, at least one.
 // They and the writer block SIGINT, SIGTERM and SIGHUP, so the tool's handlers
 // for those run on the renderer's thread.
 int defaultWorkerCount();

@@ -20,7 +20,8 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <thread>
+
+#include "machine_cores.h"
 
 namespace {
 
@@ -72,11 +73,22 @@ void restoreDefaultSignals() {
 }  // namespace
 
 int renderProcessCount(int width, int height) {
-    if (static_cast<long>(width) * height > 3840L * 2160L) {
+    double pixels = static_cast<double>(width) * height;
+    if (usableCores() < 2 || pixels > 3840.0 * 2160.0) {
         return 1;
     }
-    unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores / 4, 1u, 4u));
+    // A helper holds Mesa's own 100 MB or so, its 4-sample target, the
+    // resolved picture, two read-back buffers and two hand-over buffers:
+    // about 56 bytes a pixel. The helpers may take a quarter of the memory.
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageBytes = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageBytes <= 0) {
+        return 1;
+    }
+    double quarter = static_cast<double>(pages) * static_cast<double>(pageBytes) / 4;
+    double fitting = quarter / (100e6 + 56.0 * pixels);
+    // Three processes drew the flight fastest on 2, 8 and 15 cores alike.
+    return 1 + static_cast<int>(std::clamp(fitting, 0.0, 2.0));
 }
 
 unsigned char *HelperLink::nextBuffer() {
@@ -155,6 +167,9 @@ bool RenderHelpers::start(int count, std::size_t pictureBytes,
                 ok = body(index, link);
             } catch (const std::exception &failure) {
                 link.sendFailure(std::string("a drawing helper failed: ") + failure.what());
+            } catch (...) {
+                // Nothing of the tool's own may run on in the child.
+                link.sendFailure("a drawing helper failed");
             }
             _exit(ok ? 0 : 1);
         }

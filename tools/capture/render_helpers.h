@@ -15,8 +15,8 @@
 #include <vector>
 
 // How many processes draw a flight of width by height, the tool included:
-// one per four cores, at most four, and the tool alone for pictures over
-// 3840x2160, where every process would hold buffers of a gigabyte.
+// three where the machine has two cores or more for this process and memory
+// for the helpers' buffers, and the tool alone for pictures over 3840x2160.
 int renderProcessCount(int width, int height);
 
 // A helper's end: where its frames go.

@@ -1,0 +1,7 @@
+// The cores this process may run on, which size the encoding threads and the
+// drawing processes. Used by frame_pipeline and render_helpers.
+#pragma once
+
+// The CPUs of the process's affinity where the system tells them (taskset, a
+// container's cpuset), otherwise every core the machine has; at least 1.
+unsigned usableCores();
