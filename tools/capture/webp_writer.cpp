@@ -165,12 +165,13 @@ bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
         return false;
     }
     if (lossyQuality < 0) {
-        // The fastest method with the most search for repeats: at 3840x2160
-        // a quarter faster than level 1 of 9 for files 5% larger
-        // (docs/performance.md has the figures).
+        // The fastest method, with half the search for repeats: within 1.3
+        // times the drawing's own time at every size, where more search or
+        // a higher level gives smaller files for a run up to 1.4 times as
+        // long (docs/performance.md has the figures).
         config.lossless = 1;
         config.method = 0;
-        config.quality = 100.0f;
+        config.quality = 50.0f;
         // Clear pixels keep their colour too, so a frame decodes to exactly
         // what was rendered.
         config.exact = 1;
