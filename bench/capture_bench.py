@@ -17,6 +17,8 @@ import shutil
 import subprocess
 import time
 
+from xharness import child_pids
+
 FLIGHT_FRAMES = 238  # steps 0 to 237
 FORMATS = ("png", "gif", "webp")
 
@@ -35,18 +37,7 @@ def resident_kb(pid):
 
 def tree_resident_kb(pid):
     """The resident size of the process and its children (the tool's drawing helpers)."""
-    total = resident_kb(pid)
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        if parent == pid:
-            total += resident_kb(int(entry))
-    return total
+    return resident_kb(pid) + sum(resident_kb(child) for child in child_pids(pid))
 
 
 def run_timed(command, env, timeout):

@@ -219,6 +219,29 @@ class Program:
         return poll(still, timeout, interval=0.05, what="a still picture")
 
 
+def process_state(pid):
+    """The one-letter state of /proc/<pid>/stat (R, S, T, Z, ...) or None when gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rpartition(")")[2].split()[0]
+    except (FileNotFoundError, ProcessLookupError, IndexError):
+        return None
+
+
+def child_pids(pid):
+    """The processes whose parent is pid (for logo-capture, its drawing helpers)."""
+    children = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            children.append(int(entry))
+    return children
+
+
 def group_cpu_seconds(pgid):
     """CPU time used so far by the processes of one process group."""
     ticks = 0

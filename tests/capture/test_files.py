@@ -44,28 +44,11 @@ def contents(directory):
     return found
 
 
-def children(process):
-    """The processes process has started: for the tool, its drawing helpers."""
-    found = []
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                # The parent's number follows the state, after the name's ")".
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (OSError, IndexError):
-            continue
-        if int(fields[1]) == process.pid:
-            found.append(int(entry))
-    return found
-
-
-def ended(pid):
-    """The process has gone, or is only waiting to be reaped by whoever inherited it."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
-    except OSError:
-        return True
+def wait_ended(helpers):
+    """Waits until every helper has gone, or only waits to be reaped by whoever
+    inherited it."""
+    xharness.poll(lambda: all(xharness.process_state(pid) in (None, "Z", "X") for pid in helpers),
+                  timeout=30, what="the drawing helpers to end")
 
 
 def running_with_helpers(process, directory, before):
@@ -75,7 +58,7 @@ def running_with_helpers(process, directory, before):
     def started():
         if process.poll() is not None:
             return []
-        helpers = children(process)
+        helpers = xharness.child_pids(process.pid)
         return helpers if helpers and set(os.listdir(directory)) - set(before) else None
     return xharness.poll(started, timeout=60, what="a file of the run and its helpers")
 
@@ -192,8 +175,7 @@ class EarlierFilesTest(unittest.TestCase):
         helpers = self.signal_mid_run(number, args, directory, before)
         self.assertEqual(contents(directory), before)
         # Its drawing helpers end with it.
-        xharness.poll(lambda: all(ended(pid) for pid in helpers), timeout=30,
-                      what="the drawing helpers to end")
+        wait_ended(helpers)
 
     def signal_mid_run(self, number, args, directory, before):
         """Sends number to a run once it has files of its own; returns its helpers' numbers."""
@@ -222,8 +204,7 @@ class EarlierFilesTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
             args = ["--animate", "--size", "1200x900", "--out", os.path.join(directory, "a.gif")]
             helpers = self.signal_mid_run(signal.SIGKILL, args, directory, {})
-            xharness.poll(lambda: all(ended(pid) for pid in helpers), timeout=30,
-                          what="the drawing helpers to end")
+            wait_ended(helpers)
 
     def test_lost_helper_fails_the_run(self):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:

@@ -117,13 +117,7 @@ def start(server, probe, args=(), binary=None, window_timeout=20.0, env=None):
     return program
 
 
-def process_state(pid):
-    """The one-letter state of /proc/<pid>/stat (R, S, T, Z, ...) or None when gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rpartition(")")[2].split()[0]
-    except (FileNotFoundError, ProcessLookupError, IndexError):
-        return None
+process_state = xharness.process_state
 
 
 def wait_stopped(program, timeout=60.0):
