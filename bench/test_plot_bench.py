@@ -57,6 +57,13 @@ def results(names, capture=False):
 
 
 class PlotTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The first import of matplotlib on a machine builds its font cache and
+        # says so on stderr, which is not the plot command's own output.
+        subprocess.run(["/usr/bin/python3", "-c", "import matplotlib.font_manager"],
+                       capture_output=True, timeout=300, check=True)
+
     def setUp(self):
         self.scratch = tempfile.TemporaryDirectory(dir=OUT_DIR)
         self.addCleanup(self.scratch.cleanup)
