@@ -25,6 +25,7 @@
 #include "frame_stepper.h"
 #include "gif_writer.h"
 #include "gl_errors.h"
+#include "machine_cores.h"
 #include "messages.h"
 #include "offscreen_target.h"
 #include "opengl.h"
@@ -97,7 +98,7 @@ std::string sequenceName(const CaptureOptions &options, long step) {
 // The frame just drawn, read back in the background's format.
 bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixels,
                  std::string &error) {
-    int channels = pictureChannels(options);
+    int channels = pictureChannels(options.background);
     if (!readOffscreenPicture(pixels, channels, error)) {
         return false;
     }
@@ -113,7 +114,7 @@ bool capture(const std::string &path, const CaptureOptions &options, std::string
     if (!readPicture(options, pixels, error)) {
         return false;
     }
-    int channels = pictureChannels(options);
+    int channels = pictureChannels(options.background);
     return path == "-"
                ? writePngToStandardOutput(options.width, options.height, channels, pixels, error)
                : writePng(path, options.width, options.height, channels, pixels, error);
@@ -159,7 +160,7 @@ int drawingProcesses(const CaptureOptions &options) {
     if (value != nullptr && value[0] >= '1' && value[0] <= '8' && value[1] == '\0') {
         return value[0] - '0';
     }
-    return renderProcessCount(options.width, options.height);
+    return renderProcessCount(options.width, options.height, usableCores());
 }
 
 // Fetches the read-back started in slot into rgba as the pictures store it:
@@ -251,7 +252,7 @@ bool renderFrames(FramePipeline &pipeline, Drawing &drawing, std::string &error)
 // Runs the frames through the sink; false with the first error of either side.
 bool runPipeline(FrameSink &sink, const CaptureOptions &options, Drawing &drawing,
                  std::string &error) {
-    bool alpha = pictureChannels(options) == 4;
+    bool alpha = pictureChannels(options.background) == 4;
     FramePipeline pipeline(sink, options.width, options.height, alpha, defaultWorkerCount(),
                            !renderOnly());
     startProgress(static_cast<long>(drawing.steps.size()), !options.quiet);
@@ -289,7 +290,7 @@ bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &sampl
         Frame sample;
         sample.width = options.width;
         sample.height = options.height;
-        sample.alpha = pictureChannels(options) == 4;
+        sample.alpha = pictureChannels(options.background) == 4;
         sample.rgba.resize(offscreenPictureBytes());
         drawAhead(step);
         if (!startOffscreenRead(0, error) || !fetchFrame(0, sample, error)) {
@@ -341,7 +342,7 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
 bool setUpScene(const CaptureOptions &options, std::string &error) {
     clearGlErrors();
     startScene(options.width, options.height);
-    applyBackground(options);
+    applyBackground(options.background, options.backgroundColour);
     pressSpace(options.restarts);
     if (const char *failure = takeGlError()) {
         error = std::string("the OpenGL context refuses the scene's fixed-function set-up (") +
@@ -359,7 +360,7 @@ bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int
     bool ok = false;
     try {
         bool sizeRefused = false;
-        bool alpha = pictureChannels(options) == 4;
+        bool alpha = pictureChannels(options.background) == 4;
         std::vector<long> share = shareOf(drawing.steps, index, drawing.processes);
         auto deliver = [&](std::size_t, int slot) {
             unsigned char *buffer = link.nextBuffer();
@@ -460,7 +461,7 @@ int main(int argc, char **argv) {
     if (parsed == ParseResult::usageError) {
         return fail(2, error);
     }
-    installCleanupHandlers();
+    installCleanupHandlers(clearProgressLine);
     if (options.mode == CaptureMode::check) {
         return runStackCheck(options);
     }

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/animation.h"
+#include "background.h"
+#include "run_files.h"
 
 enum class CaptureMode { single, sequence, animation, check };
-
-enum class BackgroundKind { black, transparent, colour };
 
 struct CaptureOptions {
     CaptureMode mode = CaptureMode::single;
@@ -33,8 +33,9 @@ struct CaptureOptions {
     std::string out;
 };
 
-// The most files one --steps run may write.
-const long maxSequenceFiles = 10000;
+// The most files one --steps run may write: as many as a run can list for
+// removal on an interruption.
+const long maxSequenceFiles = maxRunFiles;
 
 enum class ParseResult { run, help, version, usageError };
 

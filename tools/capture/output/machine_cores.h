@@ -1,5 +1,5 @@
 // The cores this process may run on, which size the encoding threads and the
-// drawing processes. Used by frame_pipeline and render_helpers.
+// drawing processes. Used by frame_pipeline and main.
 #pragma once
 
 // The CPUs of the process's affinity where the system tells them (taskset, a

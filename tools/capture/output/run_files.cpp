@@ -14,14 +14,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "options.h"
-#include "progress.h"
-
 namespace {
 
 // Each frame of the longest sequence, and room for the probes that test the
 // targets before rendering.
-const int slotCount = static_cast<int>(maxSequenceFiles) + 16;
+const int slotCount = static_cast<int>(maxRunFiles) + 16;
 
 enum SlotState : int { emptySlot = 0, filledSlot = 1 };
 
@@ -30,6 +27,8 @@ std::atomic<int> slotStates[slotCount];
 std::atomic<int> slotsUsed{0};
 std::atomic<int> directoryDescriptor{-1};
 std::atomic<unsigned> nameCounter{0};
+// Set once before the handlers are installed, so a handler reads it whole.
+void (*interruptCallback)() = nullptr;
 
 const int interruptingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -55,7 +54,9 @@ void removeRunFiles(int signalNumber) {
         return;
     }
     unlinkListed();
-    clearProgressLine();
+    if (interruptCallback != nullptr) {
+        interruptCallback();
+    }
     // The default action ends the process by this signal, so the caller sees
     // an interrupted run and not a failed one.
     signal(signalNumber, SIG_DFL);
@@ -64,7 +65,8 @@ void removeRunFiles(int signalNumber) {
 
 }  // namespace
 
-void installCleanupHandlers() {
+void installCleanupHandlers(void (*onInterrupt)()) {
+    interruptCallback = onInterrupt;
     struct sigaction action = {};
     action.sa_handler = removeRunFiles;
     sigemptyset(&action.sa_mask);

@@ -10,11 +10,16 @@
 // in form, so they fit wherever the target's own name fits.
 const std::size_t temporaryNameSize = 40;
 
+// The most frames one run may write as files of their own; the list holds
+// these and room for the probes that test the targets before rendering.
+const long maxRunFiles = 10000;
+
 // Installs the handlers of INT, TERM and HUP, which remove every listed file,
-// clear the progress line and end the process by the same signal, and ignores
-// SIGXFSZ, so a write beyond the file-size limit fails with EFBIG instead of
-// killing the process unannounced. Called once by main, before any file.
-void installCleanupHandlers();
+// call onInterrupt (null for none; it must be async-signal-safe) and end the
+// process by the same signal, and ignores SIGXFSZ, so a write beyond the
+// file-size limit fails with EFBIG instead of killing the process
+// unannounced. Called once by main, before any file.
+void installCleanupHandlers(void (*onInterrupt)());
 
 // Opens the directory the run writes in; every temporary lives there. A
 // second call with another directory fails with EXDEV. False with errno set.

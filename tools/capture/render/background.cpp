@@ -4,20 +4,17 @@
 
 #include "opengl.h"
 
-void applyBackground(const CaptureOptions &options) {
-    switch (options.background) {
+void applyBackground(BackgroundKind kind, const unsigned char (&colour)[3]) {
+    switch (kind) {
         case BackgroundKind::black: break;
         case BackgroundKind::transparent: glClearColor(0.0f, 0.0f, 0.0f, 0.0f); break;
         case BackgroundKind::colour:
-            glClearColor(options.backgroundColour[0] / 255.0f, options.backgroundColour[1] / 255.0f,
-                         options.backgroundColour[2] / 255.0f, 1.0f);
+            glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
             break;
     }
 }
 
-int pictureChannels(const CaptureOptions &options) {
-    return options.background == BackgroundKind::transparent ? 4 : 3;
-}
+int pictureChannels(BackgroundKind kind) { return kind == BackgroundKind::transparent ? 4 : 3; }
 
 void unpremultiplyAlpha(unsigned char *rgba, std::size_t bytes) {
     for (std::size_t i = 0; i + 3 < bytes; i += 4) {

@@ -5,14 +5,15 @@
 
 #include <cstddef>
 
-#include "options.h"
+enum class BackgroundKind { black, transparent, colour };
 
-// Sets the clear colour for the chosen background; black leaves the
-// program's own clear colour as it is.
-void applyBackground(const CaptureOptions &options);
+// Sets the clear colour for the chosen background, colour's RGB levels for
+// BackgroundKind::colour; black leaves the program's own clear colour as it
+// is.
+void applyBackground(BackgroundKind kind, const unsigned char (&colour)[3]);
 
 // 4 for a transparent background (RGBA), otherwise 3 (RGB).
-int pictureChannels(const CaptureOptions &options);
+int pictureChannels(BackgroundKind kind);
 
 // The resolve averages samples cleared to (0, 0, 0, 0) with opaque ones, so
 // an edge pixel's colour comes premultiplied by its coverage; this divides

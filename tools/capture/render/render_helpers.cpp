@@ -21,8 +21,6 @@
 #include <cstring>
 #include <exception>
 
-#include "machine_cores.h"
-
 namespace {
 
 bool sendAll(int socket, const void *data, std::size_t size) {
@@ -72,9 +70,9 @@ void restoreDefaultSignals() {
 
 }  // namespace
 
-int renderProcessCount(int width, int height) {
+int renderProcessCount(int width, int height, unsigned cores) {
     double pixels = static_cast<double>(width) * height;
-    if (usableCores() < 2 || pixels > 3840.0 * 2160.0) {
+    if (cores < 2 || pixels > 3840.0 * 2160.0) {
         return 1;
     }
     // A helper holds Mesa's own 100 MB or so, its 4-sample target, the
