@@ -73,8 +73,9 @@ void fixedFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, 
                   GLdouble farPlane) {
     // WebGL stores the canvas bottom row first, a desktop window top row first,
     // so the multisample positions of one are the other's mirrored and every
-    // edge comes out a sample apart. Drawn upside down, and turned back by the
-    // page's style, the canvas rasterises like the window. The flip reverses
+    // edge comes out a sample apart. Drawn upside down, and turned back when
+    // the page copies the picture onto its canvas (web/glut.js), it rasterises
+    // like the window. The flip reverses
     // the winding on screen, so front faces become the clockwise ones.
     glFrustum(left, right, top, bottom, nearPlane, farPlane);
     glFrontFace(GL_CW);
