@@ -3,7 +3,8 @@
 # index.html, logo.js and logo.wasm, installing what is missing first.
 #   scripts/web.sh            build
 #   scripts/web.sh --serve    build, then serve the page on 127.0.0.1, port 8000
-#                             (or $LOGO_WEB_PORT; 0 lets the system pick), until Ctrl-C
+#                             (or $LOGO_WEB_PORT; 0 lets the system pick), until Ctrl-C,
+#                             gzipped to browsers that accept it
 #   scripts/web.sh --figures  build, then measure the page in headless chromium
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,6 +21,13 @@ case "$port" in
 esac
 
 "$root/scripts/deps.sh" web
+# The GL fixes (web/gl_fixes.cpp) correct the GL emulation of the emscripten
+# the page is tested with; another one may need other fixes.
+tested_emscripten=3.1.6
+found_emscripten=$(emcc --version 2>/dev/null | sed -n '1s/.*) \([0-9][0-9.]*\).*/\1/p')
+if [ "$found_emscripten" != "$tested_emscripten" ]; then
+    echo "web.sh: note: emscripten ${found_emscripten:-of unknown version} found; the page is tested with $tested_emscripten, whose GL emulation web/gl_fixes.cpp corrects" >&2
+fi
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 # Configured once, and afresh under CI; logs in the build folder's logs/.
@@ -31,20 +39,7 @@ logged_step web "$build/logs/build.log" "building the page" cmake --build "$buil
 
 case "$mode" in
 --serve)
-    exec /usr/bin/python3 - "$build" "$port" <<'PY'
-import functools, http.server, sys
-directory, port = sys.argv[1], int(sys.argv[2])
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=directory)
-try:
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-except OSError as error:
-    sys.exit(f"web.sh: cannot serve on 127.0.0.1:{port}: {error.strerror}")
-print(f"Open http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops the server)", flush=True)
-try:
-    server.serve_forever()
-except KeyboardInterrupt:
-    pass
-PY
+    exec /usr/bin/python3 "$root/web/serve.py" "$build" "$port"
     ;;
 --figures)
     PYTHONPATH="$root/support/harness" PYTHONDONTWRITEBYTECODE=1 \

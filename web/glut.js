@@ -203,6 +203,7 @@ mergeInto(LibraryManager.library, {
       pageGlut.makeTarget(canvas.width, canvas.height);
     } else {
       context = Browser.createContext(canvas, true, true, {
+        majorVersion: 1,
         antialias: (pageGlut.mode & 0x80 /* GLUT_MULTISAMPLE */) != 0,
         depth: (pageGlut.mode & 0x10 /* GLUT_DEPTH */) != 0,
         preserveDrawingBuffer: true

@@ -8,19 +8,22 @@ by the figures script.
 
 import base64
 import fcntl
-import functools
-import http.server
 import io
 import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 
 import numpy as np
 from PIL import Image
+
+# The page's own server, as scripts/web.sh --serve runs it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import serve  # noqa: E402
 
 
 class Timeout(AssertionError):
@@ -39,22 +42,12 @@ def find_chromium():
     return None
 
 
-class _QuietHandler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-    def end_headers(self):
-        # Every test loads the page afresh.
-        self.send_header("Cache-Control", "no-store")
-        super().end_headers()
-
-
 class PageServer:
-    """Serves one directory on 127.0.0.1 from a thread; a context manager."""
+    """Serves one directory on 127.0.0.1 from a thread, as scripts/web.sh --serve
+    does but uncached, so that every test loads the page afresh; a context manager."""
 
     def __init__(self, directory):
-        handler = functools.partial(_QuietHandler, directory=directory)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = serve.make_server(directory, 0, no_store=True)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
     @property
@@ -236,10 +229,24 @@ class Chromium:
     def navigate(self, url):
         self.call("Page.navigate", url=url)
 
-    def resize(self, width, height):
-        """Sets the size of the page's viewport in CSS pixels, one device pixel each."""
+    def resize(self, width, height, scale=1, mobile=False):
+        """Sets the size of the page's viewport in CSS pixels, scale device pixels
+        each; a mobile viewport comes with a touch screen."""
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                  deviceScaleFactor=1, mobile=False)
+                  deviceScaleFactor=scale, mobile=mobile)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=mobile, maxTouchPoints=5)
+
+    def click(self, x, y):
+        """A press and release of the left mouse button at (x, y) in CSS pixels."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                      clickCount=1)
+
+    def tap(self, x, y):
+        """A finger's touch and lift at (x, y) in CSS pixels, on the touch screen
+        of a mobile viewport."""
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def key(self, key, code, key_code):
         """One press and release of a key, as the keyboard would send it."""

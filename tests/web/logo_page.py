@@ -3,23 +3,31 @@ its canvas at a chosen size, its frame and step counts, the canvas's pixels,
 and the console lines that show a fault. Builds on headless.py.
 """
 
+import base64
+import io
+
 import numpy as np
+from PIL import Image
 
 # Console lines that show a fault, whatever their level.
 FAULT_WORDS = ("error", "uncaught", "aborted", "missing function")
 
 
-def open_page(browser, server, query="", width=300, height=225, timeout=30.0):
-    """Loads the page and waits for a frame drawn with the canvas at width x height.
+def open_page(browser, server, query="", width=300, timeout=30.0):
+    """Loads the page and waits for a frame drawn with the canvas at width by
+    3/4 of width, the window's shape.
 
-    The canvas fills the page below one line of text, so the viewport is made
-    taller than the canvas by that line's height, measured at this width.
+    The canvas fills the page below one line of text as far as 4:3 allows, so
+    the viewport is made taller than the canvas by that line's height, measured
+    at this width and rounded up.
     """
+    height = width * 3 // 4
     browser.resize(width, height + 200)
     browser.navigate(server.address + "index.html" + query)
     browser.wait_for("document.readyState == 'complete' && typeof Module == 'object'",
                      "the page to load", timeout)
-    text = browser.evaluate("innerHeight - document.getElementById('canvas').clientHeight")
+    text = browser.evaluate("Math.ceil(document.querySelector('header')"
+                            ".getBoundingClientRect().height)")
     browser.resize(width, height + text)
     return wait_frames(browser, 1, timeout, width, height)
 
@@ -40,11 +48,23 @@ def wait_steps(browser, count, timeout=150.0):
                             f"{count} steps of the flight", timeout)
 
 
+def canvas_box(browser):
+    """The canvas's place on the page in CSS pixels, [x, y, width, height]."""
+    return browser.evaluate("(function () { var r = document.getElementById('canvas')"
+                            ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+
+
 def canvas_picture(browser):
     """The canvas as the page shows it, as an HxWx3 uint8 array."""
-    box = browser.evaluate("(function () { var r = document.getElementById('canvas')"
-                           ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
-    return browser.screenshot(*box)
+    return browser.screenshot(*canvas_box(browser))
+
+
+def saved_picture(browser):
+    """The canvas's image as the page hands it out to be saved or copied
+    (toDataURL), as an HxWx3 uint8 array."""
+    url = browser.evaluate("document.getElementById('canvas').toDataURL('image/png')")
+    with Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))) as image:
+        return np.asarray(image.convert("RGB"))
 
 
 def browser_frames(browser, count):

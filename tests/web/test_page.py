@@ -7,11 +7,16 @@ console free of faults. Run by ctest (label web), one test class per entry:
 """
 
 import argparse
+import gzip
+import json
 import os
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.request
 
 import headless
 import logo_page
@@ -21,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(HERE)
 WINDOW_GOLDEN = os.path.join(TESTS, "e2e", "golden", "assembled.png")
 CAPTURE_GOLDEN = os.path.join(TESTS, "capture", "golden")
+WEB_SOURCES = os.path.join(os.path.dirname(TESTS), "web")
 PAGE = None
 CHROMIUM = None
 CAPTURE = None  # logo-capture, which draws the reference for sizes without a golden
@@ -73,6 +79,14 @@ class PageCase(unittest.TestCase):
         self.browser.key(*KEYS[name])
         return self.browser.evaluate("Module.steps")
 
+    def scatter(self, way):
+        """Space, a click or a tap in the canvas's middle; returns the step count after it."""
+        if way == "space":
+            return self.press("space")
+        x, y, width, height = logo_page.canvas_box(self.browser)
+        getattr(self.browser, way)(x + width / 2, y + height / 2)
+        return self.browser.evaluate("Module.steps")
+
 
 # key, code and Windows key code of each key the tests press, as a keyboard sends them.
 KEYS = {"space": (" ", "Space", 32), "Esc": ("Escape", "Escape", 27), "a": ("a", "KeyA", 65),
@@ -105,14 +119,23 @@ class FlightTest(PageCase):
     def test_assembled_page_matches_the_window(self):
         self.assert_like(self.assembled, xharness.load_png(WINDOW_GOLDEN), "assembled")
 
-    def test_space_scatters_and_the_pieces_reassemble(self):
-        pressed = self.press("space")
-        logo_page.wait_steps(self.browser, pressed + 1)
-        scattered = logo_page.canvas_picture(self.browser)
-        self.assertGreater(xharness.differing_fraction(scattered, self.assembled), 0.1,
-                           "space left the logo assembled")
-        logo_page.wait_steps(self.browser, pressed + FLIGHT + 2)
-        self.assert_like(logo_page.canvas_picture(self.browser), self.assembled, "reassembled")
+    def test_saved_image_is_the_one_shown(self):
+        saved = logo_page.saved_picture(self.browser)
+        self.assert_like(saved, xharness.load_png(WINDOW_GOLDEN), "saved")
+        self.assertEqual(xharness.differing_fraction(saved, self.assembled, 0), 0.0,
+                         "the saved image differs from the canvas shown")
+
+    def test_space_and_a_click_scatter_and_the_pieces_reassemble(self):
+        for way in ("space", "click"):
+            with self.subTest(way=way):
+                pressed = self.scatter(way)
+                logo_page.wait_steps(self.browser, pressed + 1)
+                scattered = logo_page.canvas_picture(self.browser)
+                self.assertGreater(xharness.differing_fraction(scattered, self.assembled), 0.1,
+                                   f"{way} left the logo assembled")
+                logo_page.wait_steps(self.browser, pressed + FLIGHT + 2)
+                self.assert_like(logo_page.canvas_picture(self.browser), self.assembled,
+                                 f"reassembled after {way}")
 
 
 class FrozenStepTest(PageCase):
@@ -139,18 +162,77 @@ class FrozenStepTest(PageCase):
         self.assertEqual(xharness.differing_fraction(logo_page.canvas_picture(self.browser),
                                                      before, 0), 0.0, "a key changed the picture")
 
-    def test_a_resized_canvas_stretches_the_picture(self):
-        # The drawing buffer follows the canvas, and the program's reshape the buffer.
-        logo_page.open_page(self.browser, self.server, "?step=237", width=400, height=200)
-        self.assert_like(logo_page.canvas_picture(self.browser),
-                         capture("--step", "237", "--size", "400x200"), "stretched-400x200")
+    def test_the_browser_keeps_its_keys(self):
+        # Each key as the page's listener gets it; dispatchEvent is false once
+        # the page has kept the key from the browser.
+        self.open("?step=120")
+        cases = [("F5", {}, False), ("F11", {}, False), ("F12", {}, False), ("Tab", {}, False),
+                 ("/", {}, False), ("Backspace", {}, False), ("ArrowDown", {}, False),
+                 ("PageDown", {}, False), ("Home", {}, False), ("r", {"ctrlKey": True}, False),
+                 ("l", {"altKey": True}, False), (" ", {}, True)]
+        for key, modifiers, kept in cases:
+            with self.subTest(key=key, **modifiers):
+                options = json.dumps({"key": key, "bubbles": True, "cancelable": True, **modifiers})
+                delivered = self.browser.evaluate(
+                    f"document.body.dispatchEvent(new KeyboardEvent('keydown', {options}))")
+                self.assertEqual(not delivered, kept, "kept from the browser" if not kept
+                                 else "left to the browser")
 
-    def test_space_on_a_frozen_page_shows_the_second_scatter(self):
-        self.open("?step=0")
-        self.press("space")
-        logo_page.browser_frames(self.browser, 2)
+    def test_a_larger_canvas_shows_the_larger_picture(self):
+        # The drawing buffer follows the canvas, and the program's reshape the buffer.
+        logo_page.open_page(self.browser, self.server, "?step=237", width=400)
+        self.assert_like(logo_page.canvas_picture(self.browser),
+                         capture("--step", "237", "--size", "400x300"), "larger-400x300")
+
+    def test_space_and_a_click_on_a_frozen_page_show_the_second_scatter(self):
         golden = xharness.load_png(os.path.join(CAPTURE_GOLDEN, "restart1-step-0000.png"))
-        self.assert_like(logo_page.canvas_picture(self.browser), golden, "restart1-step-0000")
+        for way in ("space", "click"):
+            with self.subTest(way=way):
+                self.open("?step=0")
+                self.scatter(way)
+                logo_page.browser_frames(self.browser, 2)
+                self.assert_like(logo_page.canvas_picture(self.browser), golden,
+                                 f"restart1-step-0000 after {way}")
+
+
+class ProportionTest(PageCase):
+    """The canvas keeps the window's 4:3 on any page, as large as fits, at the
+    device's pixel density; on a phone a tap scatters the pieces."""
+
+    VIEWPORTS = [("phone", 375, 667, 2, True), ("wide", 1280, 400, 1, False)]
+
+    def open_viewport(self, width, height, scale, mobile):
+        self.browser.resize(width, height, scale, mobile)
+        self.browser.navigate(self.server.address + "index.html")
+        self.browser.wait_for("typeof Module == 'object' && Module.frames > 0", "a frame")
+
+    def test_the_canvas_is_four_by_three_and_fills_the_page(self):
+        for name, width, height, scale, mobile in self.VIEWPORTS:
+            with self.subTest(viewport=name):
+                self.open_viewport(width, height, scale, mobile)
+                x, y, shown_width, shown_height = logo_page.canvas_box(self.browser)
+                self.assertAlmostEqual(shown_width / shown_height, 4 / 3, delta=0.02 * 4 / 3)
+                # As large as fits: as wide as the page, or reaching its bottom.
+                fills = max(shown_width / width, (y + shown_height) / height)
+                self.assertAlmostEqual(fills, 1.0, delta=0.01, msg=f"{name}: the canvas is small")
+                self.assertAlmostEqual(x + shown_width / 2, width / 2, delta=1,
+                                       msg=f"{name}: the canvas is off centre")
+                buffer = self.browser.evaluate("(function () { var c = document.getElementById"
+                                               "('canvas'); return [c.width, c.height]; })()")
+                for shown, drawn in zip((shown_width, shown_height), buffer):
+                    self.assertAlmostEqual(drawn, shown * scale, delta=1,
+                                           msg=f"{name}: buffer {buffer} for the canvas shown")
+
+    def test_a_tap_on_a_phone_scatters_and_the_pieces_reassemble(self):
+        self.open_viewport(*self.VIEWPORTS[0][1:])
+        logo_page.wait_steps(self.browser, FLIGHT + 2)
+        assembled = logo_page.canvas_picture(self.browser)
+        tapped = self.scatter("tap")
+        logo_page.wait_steps(self.browser, tapped + 1)
+        self.assertGreater(xharness.differing_fraction(logo_page.canvas_picture(self.browser),
+                                                       assembled), 0.1, "the tap scattered nothing")
+        logo_page.wait_steps(self.browser, tapped + FLIGHT + 2)
+        self.assert_like(logo_page.canvas_picture(self.browser), assembled, "reassembled on a phone")
 
 
 class EndTest(PageCase):
@@ -174,6 +256,24 @@ class EndTest(PageCase):
                                                      0), 0.0, "the last frame changed")
 
 
+    def test_run_again_starts_the_program_anew(self):
+        self.open()
+        self.press("Esc")
+        self.assertAlmostEqual(self.canvas_shape(), 4 / 3, delta=0.02 * 4 / 3,
+                               msg="the ended page's text changed the canvas's shape")
+        x, y, width, height = self.browser.evaluate(
+            "(function () { var b = document.getElementById('again'); if (b.hidden) return null;"
+            " var r = b.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        self.browser.click(x + width / 2, y + height / 2)
+        self.browser.wait_for("typeof Module == 'object' && Module.frames > 0",
+                              "the program to run again")
+        self.assertIn("tap", self.browser.evaluate("document.getElementById('status').textContent"))
+
+    def canvas_shape(self):
+        x, y, width, height = logo_page.canvas_box(self.browser)
+        return width / height
+
+
 class NoWebGLTest(PageCase):
     """A browser without WebGL: the page says why nothing is drawn."""
 
@@ -186,6 +286,114 @@ class NoWebGLTest(PageCase):
             " && document.getElementById('status').textContent", "the program to run")
         self.assertIn("no WebGL", text)
         self.assertIsNone(self.browser.evaluate("Module.frames"), "frames without WebGL")
+
+
+class WebGL1Test(PageCase):
+    """A browser with WebGL 1 only: the picture is drawn onto the canvas and
+    turned by its style, and looks as it does with WebGL 2."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # Every page this browser opens gets no WebGL 2 context.
+        cls.browser.call("Page.addScriptToEvaluateOnNewDocument", source=(
+            "var getContext = HTMLCanvasElement.prototype.getContext;"
+            "HTMLCanvasElement.prototype.getContext = function (kind, options) {"
+            " return kind == 'webgl2' ? null : getContext.call(this, kind, options); };"))
+
+    def test_the_frozen_step_matches_the_capture_tool(self):
+        self.open("?step=120")
+        self.assertIn("WebGL 1", self.browser.evaluate("GLctx.getParameter(GLctx.VERSION)"))
+        golden = xharness.load_png(os.path.join(CAPTURE_GOLDEN, "step-0120.png"))
+        self.assert_like(logo_page.canvas_picture(self.browser), golden, "webgl1-step-0120")
+
+
+class ReaderTest(PageCase):
+    """What a screen reader and a browser without scripts get."""
+
+    def test_the_canvas_is_named_and_the_status_is_announced(self):
+        self.open()
+        self.browser.call("Accessibility.enable")
+        nodes = self.browser.call("Accessibility.getFullAXTree")["nodes"]
+        self.browser.call("Accessibility.disable")
+        named = {n["role"]["value"]: n for n in nodes if "role" in n}
+        self.assertIn("logo", named["image"]["name"]["value"], "the canvas's accessible name")
+        live = {p["name"]: p["value"]["value"] for p in named["status"].get("properties", [])}
+        self.assertEqual(live.get("live"), "polite", "the status line is no live region")
+
+    def test_without_scripts_the_page_says_what_it_needs(self):
+        self.browser.call("Emulation.setScriptExecutionDisabled", value=True)
+        try:
+            self.browser.navigate(self.server.address + "index.html")
+            text = self.browser.wait_for("document.readyState == 'complete'"
+                                         " && document.body.innerText", "the page without scripts")
+        finally:
+            self.browser.call("Emulation.setScriptExecutionDisabled", value=False)
+        self.assertIn("allow JavaScript", text)
+        self.assertNotIn("Space", text, "a key hint without the program")
+
+
+class LoadFailureTest(PageCase):
+    """A page that cannot load the program says so in plain words, with no
+    uncaught exception left on the console."""
+
+    def test_each_failure_says_what_went_wrong(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as folder:
+            for missing in ("logo.wasm", "logo.js"):
+                os.makedirs(os.path.join(folder, missing))
+                for name in ("index.html", "logo.js", "logo.wasm"):
+                    if name != missing:
+                        shutil.copy(os.path.join(PAGE, name), os.path.join(folder, missing))
+            cases = [("logo.wasm", None, "logo.wasm is missing"),
+                     ("logo.js", None, "logo.js is missing"),
+                     ("file", "file://" + os.path.abspath(PAGE) + "/index.html", "from a file")]
+            with headless.PageServer(folder) as server:
+                for case, url, words in cases:
+                    with self.subTest(case=case):
+                        del self.browser.console[:]
+                        self.browser.navigate(url or f"{server.address}{case}/index.html")
+                        text = self.browser.wait_for(
+                            f"document.readyState == 'complete' && document.getElementById"
+                            f"('status').textContent.indexOf({json.dumps(words)}) >= 0"
+                            f" && document.getElementById('status').textContent",
+                            f"the page to say '{words}'")
+                        self.assertNotIn("Aborted", text)
+                        logo_page.browser_frames(self.browser, 2)
+                        uncaught = [t for kind, t in self.browser.console
+                                    if kind == "exception" or "uncaught" in t.lower()]
+                        self.assertEqual(uncaught, [], "uncaught on the console")
+        # The failed fetches are the browser's own report of what the page says.
+        del self.browser.console[:]
+
+
+class DeliveryTest(unittest.TestCase):
+    """The page's server (scripts/web.sh --serve) gzips for browsers that accept it."""
+
+    def test_gzip_where_accepted(self):
+        server = subprocess.Popen([sys.executable, os.path.join(WEB_SOURCES, "serve.py"), PAGE, "0"],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            address = server.stdout.readline().split()[1]
+            cases = [("gzip, deflate, br", True), ("deflate", False), (None, False),
+                     ("gzip;q=0", False), ("br;q=1.0, gzip;q=0.8", True)]
+            for name, path in (("index.html", ""), ("index.html", "index.html"),
+                               ("logo.js", "logo.js"), ("logo.wasm", "logo.wasm")):
+                with open(os.path.join(PAGE, name), "rb") as handle:
+                    expected = handle.read()
+                for accepted, zipped in cases:
+                    with self.subTest(path=path or "/", accept=accepted):
+                        request = urllib.request.Request(address + path)
+                        if accepted is not None:
+                            request.add_header("Accept-Encoding", accepted)
+                        with urllib.request.urlopen(request, timeout=20) as reply:
+                            encoding, body = reply.headers.get("Content-Encoding"), reply.read()
+                        self.assertEqual(encoding, "gzip" if zipped else None)
+                        self.assertEqual(gzip.decompress(body) if zipped else body, expected)
+        finally:
+            server.send_signal(signal.SIGINT)
+            server.wait(20)
+            server.stdout.close()
+        self.assertEqual(server.returncode, 0)
 
 
 def main():
