@@ -10,6 +10,7 @@ import functools
 import gzip
 import http.server
 import os
+import signal
 import sys
 
 # Types a browser gains from compressing; the page's WebAssembly among them.
@@ -95,6 +96,8 @@ def main():
         sys.exit(f"web.sh: cannot serve on 127.0.0.1:{port}: {error.strerror}")
     print(f"Open http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops the server)",
           flush=True)
+    # Stopped by its service manager or a test as by Ctrl-C: quietly, status 0.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     try:
         server.serve_forever()
     except KeyboardInterrupt:

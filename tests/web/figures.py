@@ -1,16 +1,18 @@
-"""Figures of the browser build for docs/web.md, from one run: the output's size
-raw and gzipped, the time to the first frame, the frame rate against a blank
-page's in the same browser, and the picture difference against the window.
-Also writes a picture of the whole page, page.png, into the page's folder.
+"""Figures of the browser build for docs/web.md, from one run on the date it
+prints: the output's size raw and as the page's server gzips it, the time to
+the first frame, the frame rate against a blank page's in the same browser, and
+the picture difference against the window, of the canvas shown and of the image
+it hands out to be saved. Also writes a picture of the whole page, page.png,
+into the page's folder.
 Run by scripts/web.sh --figures:
     figures.py --page DIR [--chromium PATH]
 """
 
 import argparse
-import gzip
 import os
 import statistics
 import sys
+import time
 
 import headless
 import logo_page
@@ -30,9 +32,16 @@ def sizes(page):
     for name in ("index.html", "logo.js", "logo.wasm"):
         with open(os.path.join(page, name), "rb") as handle:
             data = handle.read()
-        rows.append((name, len(data), len(gzip.compress(data, 9))))
+        rows.append((name, len(data), len(headless.serve.compress(data))))
     rows.append(("total", sum(r[1] for r in rows), sum(r[2] for r in rows)))
     return rows
+
+
+def compare(picture, expected):
+    """Pixels off by more than 16, the largest channel error, and both lit-pixel counts."""
+    error = abs(picture.astype(int) - expected.astype(int)).max(axis=2)
+    return (xharness.differing_fraction(picture, expected), int(error.max()),
+            logo_page.lit_pixels(picture), logo_page.lit_pixels(expected))
 
 
 def frame_rate(browser, seconds):
@@ -53,7 +62,8 @@ def main():
     if not args.chromium:
         parser.error("no chromium on PATH; name one with --chromium or LOGO_CHROMIUM")
 
-    print("| file | bytes | gzip -9 |\n|---|---|---|")
+    print(f"Measured {time.strftime('%Y-%m-%d', time.gmtime())} by scripts/web.sh --figures.\n")
+    print("| file | bytes | served gzipped |\n|---|---|---|")
     for name, raw, packed in sizes(args.page):
         print(f"| {name} | {raw} | {packed} |")
 
@@ -74,14 +84,15 @@ def main():
             logo_page.open_page(browser, server, query)
             if not query:
                 logo_page.wait_steps(browser, 239)
-            picture = logo_page.canvas_picture(browser)
             expected = xharness.load_png(os.path.join(TESTS, golden))
-            error = abs(picture.astype(int) - expected.astype(int)).max(axis=2)
-            rows.append((label, golden, xharness.differing_fraction(picture, expected),
-                         int(error.max()), logo_page.lit_pixels(picture),
-                         logo_page.lit_pixels(expected)))
+            rows.append((label, golden) + compare(logo_page.canvas_picture(browser), expected))
+            if not query:
+                saved = logo_page.saved_picture(browser)
+                rows.append(("the same, saved (toDataURL)", golden) + compare(saved, expected))
+                rows.append(("the same, saved upside down as the page did with a turned canvas",
+                             golden) + compare(saved[::-1], expected))
 
-        logo_page.open_page(browser, server, width=400, height=300)
+        logo_page.open_page(browser, server, width=400)
         logo_page.wait_steps(browser, 239)
         xharness.save_png(browser.screenshot(0, 0, 400, browser.evaluate("innerHeight")),
                           os.path.join(args.page, "page.png"))

@@ -11,7 +11,6 @@ import gzip
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -125,17 +124,15 @@ class FlightTest(PageCase):
         self.assertEqual(xharness.differing_fraction(saved, self.assembled, 0), 0.0,
                          "the saved image differs from the canvas shown")
 
-    def test_space_and_a_click_scatter_and_the_pieces_reassemble(self):
-        for way in ("space", "click"):
-            with self.subTest(way=way):
-                pressed = self.scatter(way)
-                logo_page.wait_steps(self.browser, pressed + 1)
-                scattered = logo_page.canvas_picture(self.browser)
-                self.assertGreater(xharness.differing_fraction(scattered, self.assembled), 0.1,
-                                   f"{way} left the logo assembled")
-                logo_page.wait_steps(self.browser, pressed + FLIGHT + 2)
-                self.assert_like(logo_page.canvas_picture(self.browser), self.assembled,
-                                 f"reassembled after {way}")
+    def test_space_scatters_and_the_pieces_reassemble(self):
+        # A click takes the same way (FrozenStepTest shows the same scatter).
+        pressed = self.press("space")
+        logo_page.wait_steps(self.browser, pressed + 1)
+        scattered = logo_page.canvas_picture(self.browser)
+        self.assertGreater(xharness.differing_fraction(scattered, self.assembled), 0.1,
+                           "space left the logo assembled")
+        logo_page.wait_steps(self.browser, pressed + FLIGHT + 2)
+        self.assert_like(logo_page.canvas_picture(self.browser), self.assembled, "reassembled")
 
 
 class FrozenStepTest(PageCase):
@@ -373,7 +370,9 @@ class DeliveryTest(unittest.TestCase):
         server = subprocess.Popen([sys.executable, os.path.join(WEB_SOURCES, "serve.py"), PAGE, "0"],
                                   stdout=subprocess.PIPE, text=True)
         try:
-            address = server.stdout.readline().split()[1]
+            said = server.stdout.readline()
+            self.assertTrue(said.startswith("Open http://"), f"the server said {said!r}")
+            address = said.split()[1]
             cases = [("gzip, deflate, br", True), ("deflate", False), (None, False),
                      ("gzip;q=0", False), ("br;q=1.0, gzip;q=0.8", True)]
             for name, path in (("index.html", ""), ("index.html", "index.html"),
@@ -390,7 +389,7 @@ class DeliveryTest(unittest.TestCase):
                         self.assertEqual(encoding, "gzip" if zipped else None)
                         self.assertEqual(gzip.decompress(body) if zipped else body, expected)
         finally:
-            server.send_signal(signal.SIGINT)
+            server.terminate()
             server.wait(20)
             server.stdout.close()
         self.assertEqual(server.returncode, 0)
