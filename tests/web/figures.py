@@ -25,6 +25,7 @@ GOLDENS = [("assembled (flight run to its end)", "", os.path.join("e2e", "golden
            ("?step=120", "?step=120", os.path.join("capture", "golden", "step-0120.png"))]
 LOADS = 5
 SECONDS = 5
+LARGE = 1280  # the width of a large canvas, for its frame rate
 
 
 def sizes(page):
@@ -74,6 +75,12 @@ def main():
             logo_page.open_page(browser, server)
             firsts.append(browser.evaluate("Module.firstFrameTime"))
         page_rate = frame_rate(browser, SECONDS)
+        logo_page.open_page(browser, server, width=LARGE)
+        large_rate = frame_rate(browser, SECONDS)
+        hidden = logo_page.hide_webgl2(browser)
+        logo_page.open_page(browser, server, width=LARGE)
+        straight_rate = frame_rate(browser, SECONDS)
+        logo_page.show_webgl2(browser, hidden)
         browser.navigate("about:blank")
         browser.wait_for("location.href == 'about:blank' && document.readyState == 'complete'",
                          "a blank page")
@@ -101,12 +108,16 @@ def main():
     cores = len(os.sched_getaffinity(0))
     print(f"\n{version}, headless, software WebGL (SwiftShader); {cores} cores, "
           f"load average {os.getloadavg()[0]:.1f}.\n")
-    print(f"| measure | value |\n|---|---|")
+    print("| measure | value |\n|---|---|")
     print(f"| time to first frame, from navigation start (median of {LOADS} loads) | "
           f"{statistics.median(firsts):.0f} ms (from {min(firsts):.0f} to {max(firsts):.0f}) |")
     print(f"| frames per second of the page, over {SECONDS} s | {page_rate:.1f} |")
     print(f"| frames per second of a blank page, same browser | {blank_rate:.1f} |")
     print(f"| ratio page / blank | {page_rate / blank_rate:.2f} |")
+    print(f"| frames per second of the page at {LARGE} by {LARGE * 3 // 4}, over {SECONDS} s | "
+          f"{large_rate:.1f} |")
+    print(f"| the same drawn straight onto the canvas, as with WebGL 1 | {straight_rate:.1f} |")
+    print(f"| ratio framebuffer and copies / straight | {large_rate / straight_rate:.2f} |")
     print("\n| picture | against | pixels off by more than 16 | largest channel error |"
           " lit pixels (page / golden) |\n|---|---|---|---|---|")
     for label, golden, fraction, largest, lit, expected_lit in rows:

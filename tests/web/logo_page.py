@@ -32,6 +32,20 @@ def open_page(browser, server, query="", width=300, timeout=30.0):
     return wait_frames(browser, 1, timeout, width, height)
 
 
+def hide_webgl2(browser):
+    """Makes every page the browser opens from now on get no WebGL 2 context, as
+    a browser with WebGL 1 only; returns the id that show_webgl2 takes."""
+    return browser.call("Page.addScriptToEvaluateOnNewDocument", source=(
+        "var getContext = HTMLCanvasElement.prototype.getContext;"
+        "HTMLCanvasElement.prototype.getContext = function (kind, options) {"
+        " return kind == 'webgl2' ? null : getContext.call(this, kind, options); };"))["identifier"]
+
+
+def show_webgl2(browser, identifier):
+    """Undoes hide_webgl2 for the pages opened after it."""
+    browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=identifier)
+
+
 def wait_frames(browser, count, timeout=30.0, width=300, height=225):
     """Waits until count frames have been drawn since the canvas had the size
     width x height; returns the page's frame count."""

@@ -292,11 +292,7 @@ class WebGL1Test(PageCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        # Every page this browser opens gets no WebGL 2 context.
-        cls.browser.call("Page.addScriptToEvaluateOnNewDocument", source=(
-            "var getContext = HTMLCanvasElement.prototype.getContext;"
-            "HTMLCanvasElement.prototype.getContext = function (kind, options) {"
-            " return kind == 'webgl2' ? null : getContext.call(this, kind, options); };"))
+        logo_page.hide_webgl2(cls.browser)
 
     def test_the_frozen_step_matches_the_capture_tool(self):
         self.open("?step=120")
