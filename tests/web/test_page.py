@@ -337,6 +337,7 @@ class LoadFailureTest(PageCase):
                 for name in ("index.html", "logo.js", "logo.wasm"):
                     if name != missing:
                         shutil.copy(os.path.join(PAGE, name), os.path.join(folder, missing))
+            # A page opened as a file fetches nothing, so its console stays clean.
             cases = [("logo.wasm", None, "logo.wasm is missing"),
                      ("logo.js", None, "logo.js is missing"),
                      ("file", "file://" + os.path.abspath(PAGE) + "/index.html", "from a file")]
@@ -355,6 +356,9 @@ class LoadFailureTest(PageCase):
                         uncaught = [t for kind, t in self.browser.console
                                     if kind == "exception" or "uncaught" in t.lower()]
                         self.assertEqual(uncaught, [], "uncaught on the console")
+                        if url:
+                            self.assertEqual(logo_page.faults(self.browser.console), [],
+                                             "faults on the console of a page opened as a file")
         # The failed fetches are the browser's own report of what the page says.
         del self.browser.console[:]
 
