@@ -23,13 +23,22 @@ def open_page(browser, server, query="", width=300, timeout=30.0):
     """
     height = width * 3 // 4
     browser.resize(width, height + 200)
-    browser.navigate(server.address + "index.html" + query)
-    browser.wait_for("document.readyState == 'complete' && typeof Module == 'object'",
-                     "the page to load", timeout)
+    load(browser, server.address + "index.html" + query, timeout)
     text = browser.evaluate("Math.ceil(document.querySelector('header')"
                             ".getBoundingClientRect().height)")
     browser.resize(width, height + text)
     return wait_frames(browser, 1, timeout, width, height)
+
+
+def load(browser, url, timeout=30.0):
+    """Navigates to the page at url and waits until its script has defined Module.
+
+    The page left behind is marked first, so that nothing of it is taken for
+    the new one."""
+    browser.evaluate("window.left = true")
+    browser.navigate(url)
+    browser.wait_for("!window.left && document.readyState == 'complete'"
+                     " && typeof Module == 'object'", "the page to load", timeout)
 
 
 def hide_webgl2(browser):

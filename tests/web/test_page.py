@@ -82,8 +82,16 @@ class PageCase(unittest.TestCase):
         """Space, a click or a tap in the canvas's middle; returns the step count after it."""
         if way == "space":
             return self.press("space")
+        # A tap's click may arrive after the touch events are answered: counted
+        # by a listener behind the page's own, it has been handled once counted.
+        clicks = self.browser.evaluate(
+            "(function () { var c = document.getElementById('canvas'); if (c.clicks === undefined)"
+            " { c.clicks = 0; c.addEventListener('click', function () { c.clicks++; }); }"
+            " return c.clicks; })()")
         x, y, width, height = logo_page.canvas_box(self.browser)
         getattr(self.browser, way)(x + width / 2, y + height / 2)
+        self.browser.wait_for(f"document.getElementById('canvas').clicks > {clicks}",
+                              f"the {way} to reach the canvas")
         return self.browser.evaluate("Module.steps")
 
 
@@ -200,8 +208,8 @@ class ProportionTest(PageCase):
 
     def open_viewport(self, width, height, scale, mobile):
         self.browser.resize(width, height, scale, mobile)
-        self.browser.navigate(self.server.address + "index.html")
-        self.browser.wait_for("typeof Module == 'object' && Module.frames > 0", "a frame")
+        logo_page.load(self.browser, self.server.address + "index.html")
+        self.browser.wait_for("Module.frames > 0", "a frame")
 
     def test_the_canvas_is_four_by_three_and_fills_the_page(self):
         for name, width, height, scale, mobile in self.VIEWPORTS:
@@ -252,7 +260,6 @@ class EndTest(PageCase):
         self.assertEqual(xharness.differing_fraction(logo_page.canvas_picture(self.browser), last,
                                                      0), 0.0, "the last frame changed")
 
-
     def test_run_again_starts_the_program_anew(self):
         self.open()
         self.press("Esc")
@@ -261,8 +268,10 @@ class EndTest(PageCase):
         x, y, width, height = self.browser.evaluate(
             "(function () { var b = document.getElementById('again'); if (b.hidden) return null;"
             " var r = b.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+        # The ended page is marked, so that only the page loaded anew counts.
+        self.browser.evaluate("window.ended = true")
         self.browser.click(x + width / 2, y + height / 2)
-        self.browser.wait_for("typeof Module == 'object' && Module.frames > 0",
+        self.browser.wait_for("!window.ended && typeof Module == 'object' && Module.frames > 0",
                               "the program to run again")
         self.assertIn("tap", self.browser.evaluate("document.getElementById('status').textContent"))
 
@@ -317,8 +326,9 @@ class ReaderTest(PageCase):
     def test_without_scripts_the_page_says_what_it_needs(self):
         self.browser.call("Emulation.setScriptExecutionDisabled", value=True)
         try:
+            self.browser.evaluate("window.left = true")
             self.browser.navigate(self.server.address + "index.html")
-            text = self.browser.wait_for("document.readyState == 'complete'"
+            text = self.browser.wait_for("!window.left && document.readyState == 'complete'"
                                          " && document.body.innerText", "the page without scripts")
         finally:
             self.browser.call("Emulation.setScriptExecutionDisabled", value=False)
