@@ -70,16 +70,18 @@ mergeInto(LibraryManager.library, {
       }
       var depth = (pageGlut.mode & 0x10 /* GLUT_DEPTH */) ?
           [[gl.DEPTH_ATTACHMENT, gl.DEPTH_COMPONENT24, samples]] : [];
-      target.resolved = samples ? framebuffer([[gl.COLOR_ATTACHMENT0, gl.RGBA8, 0]]) : null;
       target.drawn = framebuffer([[gl.COLOR_ATTACHMENT0, gl.RGBA8, samples]].concat(depth));
-      target.resolved = target.resolved || target.drawn;
+      // WebGL 2 copies a multisampled framebuffer only onto the same rectangle,
+      // so the samples are first resolved into a copy that can be turned over.
+      target.resolved = samples ? framebuffer([[gl.COLOR_ATTACHMENT0, gl.RGBA8, 0]]) : target.drawn;
       target.width = width;
       target.height = height;
       gl.bindRenderbuffer(gl.RENDERBUFFER, null);
+      gl.bindFramebuffer(gl.FRAMEBUFFER, target.drawn);
       pageGlut.target = target;
     },
 
-    // The buffer swap: the drawn picture, resolved, onto the canvas upside down.
+    // The buffer swap: the drawn picture, resolved, turned over onto the canvas.
     present: function () {
       var gl = GLctx, t = pageGlut.target;
       if (!t) return;
