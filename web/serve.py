@@ -1,14 +1,17 @@
 """Serves the built page on 127.0.0.1, gzipped to browsers that accept it.
 
-The page's three files are sent gzip-compressed when the request's
-Accept-Encoding names gzip, as they are otherwise. Run by scripts/web.sh --serve;
-the web tests serve the page through PageHandler too.
+Files of the page's kinds (HTML, JavaScript, WebAssembly, ...) go out
+gzip-compressed when the request's Accept-Encoding admits gzip, and as they are
+on disk otherwise; each request is logged on stderr. Run by scripts/web.sh
+--serve; the web tests serve the page through make_server too, uncached and
+quiet.
     serve.py DIR PORT     (PORT 0 lets the system pick one)
 """
 
 import functools
 import gzip
 import http.server
+import io
 import os
 import signal
 import sys
@@ -40,9 +43,11 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
     """A static file server that compresses the page's files on the way out."""
 
     no_store = False
+    quiet = False
 
     def log_message(self, *args):
-        pass
+        if not self.quiet:
+            super().log_message(*args)
 
     def end_headers(self):
         if self.no_store:
@@ -64,27 +69,15 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Vary", "Accept-Encoding")
         self.end_headers()
-        return _Body(body)
+        return io.BytesIO(body)
 
 
-class _Body:
-    """The compressed body, read by the handler's copyfile like an open file."""
-
-    def __init__(self, data):
-        self.data = data
-
-    def read(self, size=-1):
-        data, self.data = (self.data, b"") if size < 0 else (self.data[:size], self.data[size:])
-        return data
-
-    def close(self):
-        pass
-
-
-def make_server(directory, port, no_store=False):
-    """A threading server of directory on 127.0.0.1:port; raises OSError if it cannot listen."""
-    handler = functools.partial(type("Handler", (PageHandler,), {"no_store": no_store}),
-                                directory=directory)
+def make_server(directory, port, no_store=False, quiet=False):
+    """A threading server of directory on 127.0.0.1:port, which with no_store
+    tells browsers to keep no copy, and with quiet logs nothing; raises OSError
+    if it cannot listen."""
+    settings = {"no_store": no_store, "quiet": quiet}
+    handler = functools.partial(type("Handler", (PageHandler,), settings), directory=directory)
     return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
 
 

@@ -47,7 +47,7 @@ class PageServer:
     does but uncached, so that every test loads the page afresh; a context manager."""
 
     def __init__(self, directory):
-        self.httpd = serve.make_server(directory, 0, no_store=True)
+        self.httpd = serve.make_server(directory, 0, no_store=True, quiet=True)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
     @property
