@@ -1,37 +1,40 @@
-// Wording of the check's verdict. The share off is given with two significant
-// figures, so that 0.75% and 1.9% read as the tests and the user see them.
+// Wording of the check's verdict. The stack is named once where both paths
+// ran on the same one, and per path where they did not.
 #include "check_report.h"
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
-std::string percent(double fraction) {
-    char text[32];
-    double value = fraction * 100.0;
-    std::snprintf(text, sizeof text,
-                  value >= 10.0  ? "%.0f%%"
-                  : value >= 1.0 ? "%.1f%%"
-                                 : "%.2g%%",
-                  value);
-    return text;
+std::string orUnknown(const char *text) {
+    return text == nullptr || *text == '\0' ? std::string("unknown") : std::string(text);
 }
 
-std::string upTo(const char *text, const char *stop) {
-    if (text == nullptr || *text == '\0') {
-        return "unknown";
+std::string stackText(const StackName &stack) {
+    int samples = stack.samples < 1 ? 1 : stack.samples;
+    return stack.renderer + ", OpenGL " + stack.version + ", " + std::to_string(samples) +
+           (samples == 1 ? " sample" : " samples");
+}
+
+std::string pathText(const PathCheck &path) {
+    if (!path.checked) {
+        return path.name + " not checked (" + path.notChecked + ")";
     }
-    const char *end = std::strstr(text, stop);
-    return end == nullptr ? std::string(text) : std::string(text, end);
+    const PictureDifference &difference = path.difference;
+    return path.name + (difference.matches ? " matches (" : " differs (") +
+           groupedNumber(difference.offInside) + " off inside shapes, " +
+           groupedNumber(difference.offOnEdges) + " on edges, largest difference " +
+           std::to_string(difference.largest) + (difference.largest == 1 ? " level)" : " levels)");
+}
+
+bool sameStack(const StackName &a, const StackName &b) {
+    return a.renderer == b.renderer && a.version == b.version && a.samples == b.samples;
 }
 
 }  // namespace
 
 StackName stackName(const char *renderer, const char *version, int samples) {
     StackName name;
-    name.renderer = upTo(renderer, " (");
-    name.version = upTo(version, " ");
+    name.renderer = orUnknown(renderer);
+    name.version = orUnknown(version);
     name.samples = samples;
     return name;
 }
@@ -48,22 +51,35 @@ std::string groupedNumber(long value) {
     return value < 0 ? "-" + grouped : grouped;
 }
 
-std::string checkVerdict(const PictureDifference &difference, const StackName &stack,
-                         const std::string &diffPath) {
-    int samples = stack.samples < 1 ? 1 : stack.samples;
-    std::string where = "(" + percent(checkMaxFraction) + " allowed; " + stack.renderer +
-                        ", OpenGL " + stack.version + ", " + std::to_string(samples) +
-                        (samples == 1 ? " sample)" : " samples)");
-    std::string counts =
-        groupedNumber(difference.off) + " of " + groupedNumber(difference.pixels) + " pixels";
-    std::string levels = " off by more than " + std::to_string(checkChannelLevels) + " levels ";
-    if (difference.matches) {
-        return "matches the reference: " + counts + levels + where;
+bool checkMatches(const std::vector<PathCheck> &paths) {
+    bool any = false;
+    for (const PathCheck &path : paths) {
+        if (path.checked && !path.difference.matches) {
+            return false;
+        }
+        any = any || path.checked;
     }
-    double fraction = difference.pixels > 0 ? static_cast<double>(difference.off) /
-                                                  static_cast<double>(difference.pixels)
-                                            : 1.0;
-    std::string line = "differs: " + counts + " (" + percent(fraction) + ")" + levels + where;
+    return any;
+}
+
+std::string checkVerdict(const std::vector<PathCheck> &paths, const std::string &diffPath) {
+    std::string line =
+        checkMatches(paths) ? "matches the reference: " : "differs from the reference: ";
+    std::vector<const PathCheck *> checked;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        line += (i > 0 ? ", " : "") + pathText(paths[i]);
+        if (paths[i].checked) {
+            checked.push_back(&paths[i]);
+        }
+    }
+    line += "; at most " + std::to_string(checkMostOffPixels) + " pixels may be off";
+    bool oneStack = checked.size() < 2 || sameStack(checked[0]->stack, checked[1]->stack);
+    for (const PathCheck *path : checked) {
+        line += "; " + (oneStack ? std::string() : path->name + ": ") + stackText(path->stack);
+        if (oneStack) {
+            break;
+        }
+    }
     if (!diffPath.empty()) {
         line += "; difference picture written to " + diffPath;
     }

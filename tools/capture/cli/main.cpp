@@ -54,10 +54,6 @@ void noteWhatTheStackGrants() {
             " a pixel (GL_MAX_SAMPLES), not the window's " + std::to_string(windowSamples) +
             "; the pictures are drawn so, as its window would be");
     }
-    if (offscreenOrientation() == nullptr) {
-        reportLine("the OpenGL stack has neither GL_MESA_framebuffer_flip_y nor "
-                   "GL_ARB_clip_control, so edges may lie a sample apart from the window's");
-    }
 }
 
 // --help and --version: text on standard output, which may be full or closed.
@@ -463,7 +459,14 @@ int main(int argc, char **argv) {
     }
     installCleanupHandlers(clearProgressLine);
     if (options.mode == CaptureMode::check) {
-        return runStackCheck(options);
+        // The exit status is the verdict's: once the line is out and the
+        // difference picture in its place, nothing is left to clean up, and a
+        // driver that crashes in its exit handlers (zink on lavapipe, closing
+        // freeglut's display) must not turn the verdict into a crash.
+        int status = runStackCheck(options);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
     }
     try {
         return runCapture(options);

@@ -1,10 +1,13 @@
 // The check draws exactly what the tool's default picture is (the program's
-// start-up, the whole flight's idle steps, one display) at the reference's size, reads the
-// samples per pixel the stack granted to pick the reference of that kind, and
-// writes a difference picture only when the verdict is "differs".
+// start-up, the whole flight's idle steps, one display) at the reference's
+// size on each path in turn, offscreen first, reads the samples per pixel the
+// stack granted to pick the reference of that kind, and judges each path.
+// The scene's globals are set up anew for the second path: the flight has
+// ended, so it draws the same assembled logo.
 #include "stack_check.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "app/context_check.h"
 #include "check_report.h"
 #include "check_window.h"
+#include "difference_picture.h"
 #include "egl_context.h"
 #include "frame_stepper.h"
 #include "gl_errors.h"
@@ -29,73 +33,144 @@ namespace {
 const int checkWidth = 300;
 const int checkHeight = 225;
 
-int failed(const std::string &message) {
-    reportLine(message);
-    return 1;
+// One path's render and the reference of its kind.
+struct PathPictures {
+    std::vector<unsigned char> render;
+    std::vector<unsigned char> reference;
+    std::vector<unsigned char> verdicts;
+};
+
+bool readReference(int samples, std::vector<unsigned char> &reference, std::string &error) {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    if (!findReference(samples, path, error) || !readPng(path, width, height, reference, error)) {
+        return false;
+    }
+    if (width != checkWidth || height != checkHeight) {
+        error = "the reference picture " + path + " is " + std::to_string(width) + "x" +
+                std::to_string(height) + ", not " + std::to_string(checkWidth) + "x" +
+                std::to_string(checkHeight);
+        return false;
+    }
+    return true;
 }
 
-}  // namespace
-
-int runStackCheck(const CaptureOptions &options) {
-    std::string error;
-    bool sizeRefused = false;
-    if (options.window ? !openCheckWindow(checkWidth, checkHeight, error)
-                       : !openSurfacelessContext(error) ||
-                             !openOffscreenTarget(checkWidth, checkHeight, sizeRefused, error)) {
-        return failed(error);
-    }
+// Draws the assembled logo in the current context and reads it back from the
+// path's buffer; false with the reason.
+bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::string &error) {
     clearGlErrors();
     startScene(checkWidth, checkHeight);
     // A context without fixed-function GL (core only) refuses the program's
     // set-up and would draw nothing at all.
     if (const char *refusal = takeGlError()) {
-        return failed(std::string("this OpenGL context cannot run fixed-function GL: the "
-                                  "program's set-up failed with ") +
-                      refusal + " (OpenGL " + contextText(GL_VERSION) + ", " +
-                      contextText(GL_RENDERER) + ")");
+        error = std::string("this OpenGL context cannot run fixed-function GL: the "
+                            "program's set-up failed with ") +
+                refusal + " (OpenGL " + contextText(GL_VERSION) + ", " + contextText(GL_RENDERER) +
+                ")";
+        return false;
     }
     stepFlight(flightSteps);
     drawFrame();
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
-    std::vector<unsigned char> picture;
-    if (options.window ? !readWindowPicture(checkWidth, checkHeight, picture, error)
-                       : !readOffscreenPicture(picture, 3, error)) {
-        return failed(error);
+    check.stack = stackName(contextText(GL_RENDERER), contextText(GL_VERSION), samples);
+    bool read = window ? readWindowPicture(checkWidth, checkHeight, pictures.render, error)
+                       : readOffscreenPicture(pictures.render, 3, error);
+    if (!read) {
+        return false;
     }
-    if (options.window) {
+    if (window) {
         presentWindowPicture();
     }
-    StackName stack = stackName(contextText(GL_RENDERER), contextText(GL_VERSION), samples);
+    if (!readReference(samples, pictures.reference, error)) {
+        return false;
+    }
+    check.checked = true;
+    check.difference = comparePictures(pictures.render, pictures.reference, checkWidth, checkHeight,
+                                       samples, &pictures.verdicts);
+    return true;
+}
 
-    std::string referencePath;
-    std::vector<unsigned char> reference;
+bool checkOffscreen(PathCheck &check, PathPictures &pictures, std::string &error) {
+    bool sizeRefused = false;
+    if (!openSurfacelessContext(error) ||
+        !openOffscreenTarget(checkWidth, checkHeight, sizeRefused, error)) {
+        error += "; the offscreen path cannot run here, and `logo-capture --check --window` "
+                 "checks the window path alone";
+        return false;
+    }
+    bool drawn = drawAndRead(false, check, pictures, error);
+    leaveOffscreenTarget();
+    releaseSurfacelessContext();
+    return drawn;
+}
+
+bool checkWindow(PathCheck &check, PathPictures &pictures, std::string &error) {
+    return openCheckWindow(checkWidth, checkHeight, error) &&
+           drawAndRead(true, check, pictures, error);
+}
+
+// The difference picture of the paths checked; the line says where it went
+// or why it could not be written.
+std::string writeDifference(const std::string &path, const std::vector<PathCheck> &paths,
+                            const std::vector<PathPictures> &pictures) {
+    std::vector<DifferenceRow> rows;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!paths[i].checked) {
+            continue;
+        }
+        DifferenceRow row;
+        row.path = paths[i].name;
+        row.render = &pictures[i].render;
+        row.reference = &pictures[i].reference;
+        row.verdicts = pictures[i].verdicts;
+        row.difference = paths[i].difference;
+        rows.push_back(std::move(row));
+    }
     int width = 0;
     int height = 0;
-    if (!findReference(samples, referencePath, error) ||
-        !readPng(referencePath, width, height, reference, error)) {
-        return failed(error);
+    std::vector<unsigned char> picture =
+        differencePicture(rows, checkWidth, checkHeight, width, height);
+    std::string error;
+    if (!writePng(path, width, height, 3, picture, error)) {
+        return "; no difference picture: " + error;
     }
-    if (width != checkWidth || height != checkHeight) {
-        return failed("the reference picture " + referencePath + " is " + std::to_string(width) +
-                      "x" + std::to_string(height) + ", not " + std::to_string(checkWidth) + "x" +
-                      std::to_string(checkHeight));
-    }
-    std::vector<unsigned char> diff;
-    PictureDifference difference =
-        comparePictures(picture, reference, long{checkWidth} * checkHeight, &diff);
-    std::string diffPath = options.out.empty() ? "logo-check-diff.png" : options.out;
-    std::string line;
-    if (difference.matches) {
-        line = checkVerdict(difference, stack, "");
-    } else if (writePng(diffPath, checkWidth, checkHeight, 3, diff, error)) {
-        line = checkVerdict(difference, stack, diffPath);
+    return std::string();
+}
+
+}  // namespace
+
+int runStackCheck(const CaptureOptions &options) {
+    const char *display = std::getenv("DISPLAY");
+    bool haveDisplay = display != nullptr && *display != '\0';
+    // --window alone checks the window path, as the demo draws; plain --check
+    // checks offscreen and, with a display, the window too.
+    std::vector<PathCheck> paths(options.window ? 1 : 2);
+    std::vector<PathPictures> pictures(paths.size());
+    std::string error;
+    bool ran = false;
+    if (options.window) {
+        paths[0].name = "window";
+        ran = checkWindow(paths[0], pictures[0], error);
     } else {
-        line = checkVerdict(difference, stack, "") + "; no difference picture: " + error;
+        paths[0].name = "offscreen";
+        paths[1].name = "window";
+        paths[1].notChecked = "no display: DISPLAY is not set";
+        ran = checkOffscreen(paths[0], pictures[0], error) &&
+              (!haveDisplay || checkWindow(paths[1], pictures[1], error));
     }
+    if (!ran) {
+        reportLine(error);
+        return 1;
+    }
+    bool matches = checkMatches(paths);
+    std::string diffPath = options.out.empty() && !matches ? "logo-check-diff.png" : options.out;
+    std::string failure =
+        diffPath.empty() ? std::string() : writeDifference(diffPath, paths, pictures);
+    std::string line = checkVerdict(paths, failure.empty() ? diffPath : std::string()) + failure;
     if (!options.quiet) {
         std::printf("%s\n", escapeControls(line).c_str());
-        std::fflush(stdout);
     }
-    return difference.matches ? 0 : 1;
+    return matches ? 0 : 1;
 }

@@ -133,9 +133,8 @@ void presentWindowPicture() {
     if (swap != nullptr) {
         swap();
     }
-    // Ends the window's GL work before the process does: zink on lavapipe
-    // still compiles on its own threads after a swap and crashes when the
-    // process exits under them.
+    // Ends the window's GL work before the verdict: zink on lavapipe still
+    // compiles on its own threads after a swap. The process then ends without
+    // running the driver's and freeglut's exit handlers (see main).
     glFinish();
-    glutDestroyWindow(glutGetWindow());
 }

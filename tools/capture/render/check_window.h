@@ -14,5 +14,6 @@ bool openCheckWindow(int width, int height, std::string &error);
 // width * height * 3 bytes, rows from the top.
 bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, std::string &error);
 
-// Swaps the buffers for real, so the window shows what was checked.
+// Swaps the buffers for real, so the window shows what was checked, and
+// waits for the GL work to end.
 void presentWindowPicture();

@@ -10,6 +10,12 @@
 
 #include "extension_list.h"
 
+namespace {
+
+EGLDisplay openedDisplay = EGL_NO_DISPLAY;
+
+}  // namespace
+
 bool openSurfacelessContext(std::string &error) {
     // Client extensions are queried on no display; a failure here means no
     // usable EGL vendor at all.
@@ -90,5 +96,12 @@ bool openSurfacelessContext(std::string &error) {
         error = "EGL cannot make the context current without a surface";
         return false;
     }
+    openedDisplay = display;
     return true;
+}
+
+void releaseSurfacelessContext() {
+    if (openedDisplay != EGL_NO_DISPLAY) {
+        eglMakeCurrent(openedDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
 }

@@ -1,6 +1,6 @@
 // A desktop OpenGL compatibility context on EGL's surfaceless Mesa platform:
 // no X server, no window, no surface. Made current on the calling thread and
-// kept for the life of the process. Used by main and by the stack check
+// kept until released. Used by main and by the stack check
 // before anything is drawn.
 #pragma once
 
@@ -9,3 +9,7 @@
 // Returns false with a one-line reason when EGL, the surfaceless platform or a
 // compatibility context is not available.
 bool openSurfacelessContext(std::string &error);
+
+// Makes no context current on the calling thread, so that another API's
+// context (the check's window, through GLX) may be made current next.
+void releaseSurfacelessContext();

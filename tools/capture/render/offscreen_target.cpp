@@ -4,7 +4,9 @@
 // A window's framebuffer is stored top row first, a framebuffer object bottom
 // row first, and the 4 sample positions are mirrored between the two, so edges
 // come out a sample apart. Where Mesa offers GL_MESA_framebuffer_flip_y the
-// objects are stored like the window's and the picture matches it exactly.
+// objects are stored like the window's and the picture matches it exactly;
+// elsewhere the picture is drawn upside down (by the clip origin, or by the
+// projection itself) and its rows are read back the other way round.
 #include "offscreen_target.h"
 
 #include <EGL/egl.h>
@@ -42,6 +44,8 @@ PFNGLUNMAPBUFFERPROC unmapBuffer = nullptr;
 PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
 // Optional: GL 4.5's or GL_ARB_clip_control's, the other way to face the window.
 PFNGLCLIPCONTROLPROC clipControl = nullptr;
+// Neither: the projection turns the picture upside down (upside_down_projection.cpp).
+bool projectionTurned = false;
 
 GLuint drawFramebuffer = 0;
 GLuint resolveFramebuffer = 0;
@@ -103,10 +107,12 @@ bool hasGlExtension(const char *name) {
 // flip stores the objects top row first, as a window is stored; without it an
 // upper-left clip origin draws the picture upside down into the plain object,
 // which turns the sample pattern the same way, and the rows come back top
-// first. Neither: the plain object, whose edges lie a sample apart.
+// first. Neither: the projection's frustum is turned upside down, which does
+// the same to every vertex the program draws.
 void chooseOrientation() {
     framebufferParameteri = nullptr;
     clipControl = nullptr;
+    projectionTurned = false;
     if (hasGlExtension("GL_MESA_framebuffer_flip_y")) {
         lookUp(framebufferParameteri, "glFramebufferParameteri");
     } else if (hasGlExtension("GL_ARB_clip_control")) {
@@ -114,15 +120,23 @@ void chooseOrientation() {
     }
 }
 
+// Sets the upside-down drawing up when the flip is not in the objects. A turned
+// projection mirrors every triangle on screen, so the faces that point out of
+// the solid are clockwise there; the clip origin keeps their winding itself.
 void setClipOrigin() {
-    if (clipControl == nullptr) {
+    if (framebufferParameteri != nullptr) {
         return;
     }
-    clearGlErrors();
-    clipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-    if (takeGlError() != nullptr) {
+    if (clipControl != nullptr) {
+        clearGlErrors();
+        clipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        if (takeGlError() == nullptr) {
+            return;
+        }
         clipControl = nullptr;
     }
+    projectionTurned = true;
+    glFrontFace(GL_CW);
 }
 
 std::string sizeText(int width, int height) {
@@ -306,17 +320,18 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
 
 int offscreenSamples() { return targetSamples; }
 
-const char *offscreenOrientation() {
-    return framebufferParameteri != nullptr ? "GL_MESA_framebuffer_flip_y"
-           : clipControl != nullptr         ? "GL_ARB_clip_control"
-                                            : nullptr;
+bool offscreenProjectionTurned() { return projectionTurned; }
+
+void leaveOffscreenTarget() {
+    bindFramebuffer(GL_FRAMEBUFFER, 0);
+    projectionTurned = false;
 }
 
 std::size_t offscreenPictureBytes() {
     return static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(targetHeight) * 4;
 }
 
-bool offscreenRowsFromTop() { return clipControl != nullptr; }
+bool offscreenRowsFromTop() { return clipControl != nullptr || projectionTurned; }
 
 bool startOffscreenRead(int slot, std::string &error) {
     // Errors pending now were raised by the frame's drawing.
@@ -369,7 +384,7 @@ bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std:
         return false;
     }
     // GL's rows start at the bottom and image files at the top, but a picture
-    // drawn with the upper-left clip origin is upside down already.
+    // drawn upside down (clip origin or projection) has its top row first.
     std::size_t width = static_cast<std::size_t>(targetWidth);
     std::size_t rows = static_cast<std::size_t>(targetHeight);
     std::size_t step = static_cast<std::size_t>(channels);

@@ -22,9 +22,15 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
 // grants (GL_MAX_SAMPLES), 0 when that is a single one.
 int offscreenSamples();
 
-// How the target samples edges as the window does: the extension used, or
-// nullptr when it cannot and edges may lie a sample apart from the window's.
-const char *offscreenOrientation();
+// Whether the picture is drawn upside down by the projection: on a stack with
+// neither GL_MESA_framebuffer_flip_y nor GL_ARB_clip_control, so that its
+// edges are sampled as the window's are. The program's glFrustum then swaps
+// bottom and top (upside_down_projection.cpp).
+bool offscreenProjectionTurned();
+
+// Leaves the target: the default framebuffer bound, the projection as the
+// program sets it. For a check that goes on to draw in a window.
+void leaveOffscreenTarget();
 
 // Read-back slots: a frame can be read into one while the one before is fetched.
 const int offscreenReadSlots = 2;

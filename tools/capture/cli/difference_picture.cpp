@@ -1,0 +1,137 @@
+// Three panels a row, one row a path, each panel under its label.
+#include "difference_picture.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "check_report.h"
+#include "label_font.h"
+
+namespace {
+
+const int zoom = 2;
+const int gap = 8;
+const int fontScale = 2;
+const int labelHeight = 7 * fontScale + 2 * gap;
+
+struct Canvas {
+    std::vector<unsigned char> rgb;
+    int width = 0;
+    int height = 0;
+
+    void set(int x, int y, const unsigned char colour[3]) {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return;
+        }
+        std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)) *
+                         3;
+        rgb[at] = colour[0];
+        rgb[at + 1] = colour[1];
+        rgb[at + 2] = colour[2];
+    }
+
+    // One source pixel as a zoom by zoom square at panel origin (left, top).
+    void plot(int left, int top, int x, int y, const unsigned char colour[3]) {
+        for (int dy = 0; dy < zoom; ++dy) {
+            for (int dx = 0; dx < zoom; ++dx) {
+                set(left + x * zoom + dx, top + y * zoom + dy, colour);
+            }
+        }
+    }
+};
+
+void drawPicture(Canvas &canvas, int left, int top, const std::vector<unsigned char> &picture,
+                 int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                              static_cast<std::size_t>(x)) *
+                             3;
+            canvas.plot(left, top, x, y, &picture[at]);
+        }
+    }
+}
+
+void drawDifference(Canvas &canvas, int left, int top, const DifferenceRow &row, int width,
+                    int height) {
+    const std::vector<unsigned char> &render = *row.render;
+    const std::vector<unsigned char> &reference = *row.reference;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(x);
+            int error = 0;
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                int difference = std::abs(int{render[pixel * 3 + channel]} -
+                                          int{reference[pixel * 3 + channel]});
+                error = difference > error ? difference : error;
+            }
+            int red = error * 6 > 120 ? 120 : error * 6;
+            const unsigned char dim[3] = {static_cast<unsigned char>(red), 0, 0};
+            canvas.plot(left, top, x, y, dim);
+        }
+    }
+    // Pixels off on top, widened so that a single one shows.
+    const unsigned char inside[3] = {255, 255, 0};
+    const unsigned char onEdge[3] = {255, 0, 255};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned char verdict =
+                row.verdicts[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)];
+            if (verdict == pixelWithin) {
+                continue;
+            }
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < width && y + dy < height) {
+                        canvas.plot(left, top, x + dx, y + dy,
+                                    verdict == pixelOffInside ? inside : onEdge);
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::string differenceLabel(const PictureDifference &difference) {
+    if (difference.offInside + difference.offOnEdges == 0) {
+        return "difference: none off";
+    }
+    return "off: " + groupedNumber(difference.offInside) + " inside yellow, " +
+           groupedNumber(difference.offOnEdges) + " edges magenta";
+}
+
+}  // namespace
+
+std::vector<unsigned char> differencePicture(const std::vector<DifferenceRow> &rows, int width,
+                                             int height, int &pictureWidth, int &pictureHeight) {
+    int panelWidth = width * zoom;
+    int panelHeight = height * zoom;
+    Canvas canvas;
+    canvas.width = gap + 3 * (panelWidth + gap);
+    canvas.height = static_cast<int>(rows.size()) * (labelHeight + panelHeight) + gap;
+    canvas.rgb.assign(
+        static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) * 3, 48);
+    const unsigned char text[3] = {235, 235, 235};
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const DifferenceRow &row = rows[index];
+        int top = static_cast<int>(index) * (labelHeight + panelHeight);
+        std::string verdict = row.difference.matches ? " (matches)" : " (differs)";
+        const std::string labels[3] = {row.path + ": this machine" + verdict, "reference",
+                                       differenceLabel(row.difference)};
+        for (int panel = 0; panel < 3; ++panel) {
+            int left = gap + panel * (panelWidth + gap);
+            drawLabel(canvas.rgb, canvas.width, canvas.height, left, top + gap, fontScale,
+                      labels[panel], text);
+        }
+        int panelTop = top + labelHeight;
+        drawPicture(canvas, gap, panelTop, *row.render, width, height);
+        drawPicture(canvas, gap + panelWidth + gap, panelTop, *row.reference, width, height);
+        drawDifference(canvas, gap + 2 * (panelWidth + gap), panelTop, row, width, height);
+    }
+    pictureWidth = canvas.width;
+    pictureHeight = canvas.height;
+    return canvas.rgb;
+}
