@@ -43,9 +43,10 @@ def short(text, limit=90):
 def describe(outcome, expect):
     """One table cell for one path's outcome."""
     if outcome.outcome == "picture" and outcome.line:
-        verdict = outcome.line.split(":")[0]
-        counts = outcome.line.split(": ", 1)[1].split(" off")[0]
-        return f"{verdict}: {counts} off"
+        return "; ".join(f"{verdict}: {inside} off inside shapes, {edges} on edges, largest "
+                         f"difference {largest}"
+                         for verdict, inside, edges, largest
+                         in stacks.path_verdicts(outcome.line).values())
     if outcome.outcome == "picture":
         kind = expect.kind if expect.outcome != "refused" else "4 samples"
         fraction = stacks.off_fraction(outcome.picture, kind)
@@ -102,7 +103,8 @@ def check_word(outcome):
     if outcome.line.startswith("matches"):
         return "match"
     if outcome.line.startswith("differs"):
-        return outcome.line.split("(")[1].split(")")[0] + " off"
+        return " ".join(f"{inside + edges} off"
+                        for _, inside, edges, _ in stacks.path_verdicts(outcome.line).values())
     return "refused"
 
 

@@ -120,6 +120,14 @@ STACKS = [
           "no multisampled visual and GL_MAX_SAMPLES 1: single-sampled everywhere"),
     Stack("zink-lavapipe", "zink on lavapipe, `GALLIUM_DRIVER=zink LIBGL_ALWAYS_SOFTWARE=1`",
           {"GALLIUM_DRIVER": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, PRESENTS_BLACK, picture()),
+    Stack("zink-loader", "zink on lavapipe, `MESA_LOADER_DRIVER_OVERRIDE=zink LIBGL_ALWAYS_SOFTWARE=1`",
+          {"MESA_LOADER_DRIVER_OVERRIDE": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, picture(),
+          picture(), "the loader's route to zink presents its window, as GALLIUM_DRIVER's does not"),
+    Stack("no-flip", "llvmpipe without `GL_MESA_framebuffer_flip_y` and `GL_ARB_clip_control`",
+          {"MESA_EXTENSION_OVERRIDE": "-GL_MESA_framebuffer_flip_y -GL_ARB_clip_control"},
+          picture(), picture(),
+          "as a GL without Mesa's flip would be: the offscreen picture is drawn upside down "
+          "by the projection"),
     Stack("zink-device", "zink without `LIBGL_ALWAYS_SOFTWARE` (no Vulkan device but lavapipe)",
           {"GALLIUM_DRIVER": "zink"},
           refused(NO_GLX_CONTEXT), refused(r"(?m)^logo-capture: .*\n"),
@@ -139,6 +147,54 @@ STACKS = [
 ]
 
 BY_NAME = {stack.name: stack for stack in STACKS}
+
+
+@dataclass(frozen=True)
+class WrongStack:
+    """A stack bent on purpose: one GL call changed by the preloaded layer
+    bent_gl (LOGO_BENT_CALL), or one of llvmpipe's own switches (LP_PERF).
+    --check must say "differs" on every path in `paths`."""
+    name: str
+    what: str                # what the picture lacks or has wrong
+    bend: str = ""           # LOGO_BENT_CALL's value
+    env: tuple = ()          # other variables, (name, value) pairs
+    paths: tuple = ("offscreen", "window")
+
+    def environment(self, bent_library):
+        env = dict(self.env)
+        if self.bend:
+            env.update(LD_PRELOAD=bent_library, LOGO_BENT_CALL=self.bend)
+        return env
+
+
+# Blocks are counted from 0 in the frame's drawing order: the swoosh's eight
+# strips (0-7), the O's (8-15), the p's bowl (16-23) and stem (24), the e's
+# bowl (25-32) and bar (33), the n's arch (34-41) and stems (42, 43), the G's
+# strips (44-51), bar (52, 53) and cap (54), the L's upright (55), foot (56)
+# and cap (57). Strips on the far side of a tube draw no visible pixel.
+WRONG_STACKS = [
+    WrongStack("swoosh-strip", "a strip of the swoosh not drawn", "block=1"),
+    WrongStack("o-strip", "a strip of the O not drawn", "block=9"),
+    WrongStack("p-stem", "the p without its stem", "block=24"),
+    WrongStack("e-bar", "the e without its bar", "block=33"),
+    WrongStack("n-stem", "the n without its left stem", "block=42"),
+    WrongStack("g-strip", "a strip of the G not drawn", "block=45"),
+    WrongStack("g-bar", "the G without its bar", "block=52"),
+    WrongStack("l-foot", "the L without its foot", "block=56"),
+    WrongStack("lighting", "lighting never enabled", "lighting"),
+    WrongStack("depth", "the depth test never enabled", "depth"),
+    WrongStack("no-depth", "llvmpipe's depth test off (`LP_PERF=no_depth`)",
+               env=(("LP_PERF", "no_depth"),)),
+    WrongStack("no-shade", "llvmpipe's shading off in windows (`LP_PERF=no_shade`)",
+               env=(("LP_PERF", "no_shade"),), paths=("window",)),
+    WrongStack("cull", "back faces not culled", "cull"),
+    WrongStack("normalize", "normals not renormalised", "normalize"),
+    WrongStack("flat", "flat shading", "flat"),
+    WrongStack("normals", "every normal tilted by a tenth of its length", "normals=0.1"),
+    WrongStack("shininess", "the material's shininess 10 instead of 35", "shininess=10"),
+    WrongStack("rotate", "the scene turned 0.1 degrees too far", "rotate=0.1"),
+    WrongStack("scale", "the scene 0.2% too large", "scale=1.002"),
+]
 
 
 @dataclass
@@ -301,8 +357,10 @@ def run_check(tool, stack, scratch, display=None):
     if display:
         args.append("--window")
     result = run_tool(tool, stack, scratch, args, display)
-    line = result.stdout.strip()
-    if line.startswith(("matches the reference: ", "differs: ")):
+    # The verdict is the last line: Mesa may print its own warnings before it.
+    lines = result.stdout.strip().splitlines()
+    line = lines[-1] if lines else ""
+    if line.startswith(("matches the reference: ", "differs from the reference: ")):
         outcome = Outcome("picture", exit_status=result.returncode, stderr=result.stderr,
                           line=line)
         diff = os.path.join(scratch, "check-diff.png")
@@ -312,16 +370,28 @@ def run_check(tool, stack, scratch, display=None):
     return Outcome("refused", exit_status=result.returncode, stderr=result.stderr, line=line)
 
 
+PATH_VERDICT = re.compile(r"(offscreen|window) (matches|differs) \(([0-9,]+) off inside shapes, "
+                          r"([0-9,]+) on edges, largest difference ([0-9]+) levels?\)")
+
+
+def path_verdicts(line):
+    """{path: (verdict, off inside shapes, off on edges, largest difference)}
+    from a verdict line."""
+    return {m.group(1): (m.group(2), int(m.group(3).replace(",", "")),
+                         int(m.group(4).replace(",", "")), int(m.group(5)))
+            for m in PATH_VERDICT.finditer(line)}
+
+
 def judge_check(outcome, expect):
     """As judge, for the check's verdict: the line and exit status it must give."""
     if expect.outcome != "picture":
         return judge(outcome, expect)
     if outcome.outcome != "picture":
         return f"expected a verdict, got exit {outcome.exit_status}: {outcome.stderr.strip()!r}"
-    samples = f", {expect.kind})"
+    samples = f", {expect.kind}; "
     if not outcome.line.startswith("matches the reference: ") or outcome.exit_status != 0:
         return f"expected a match, got exit {outcome.exit_status}: {outcome.line!r}"
-    if not outcome.line.endswith(samples):
+    if samples not in outcome.line:
         return f"the verdict names another kind of stack than {expect.kind}: {outcome.line!r}"
     return None
 
