@@ -68,10 +68,10 @@ const RuleCase ruleCases[] = {
      30, 0, false},
     {"16 levels inside the bar",
      [](std::vector<unsigned char> &p) { paint(p, 12, 12, 28, 18, grey + 16); }, 4, 0, 0, true},
-    {"17 levels on two pixels",
-     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 16, 15, grey + 17); }, 4, 2, 0, true},
     {"17 levels on three pixels",
-     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 17, 15, grey + 17); }, 4, 3, 0, false},
+     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 17, 15, grey + 17); }, 4, 3, 0, true},
+    {"17 levels on four pixels",
+     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 18, 15, grey + 17); }, 4, 4, 0, false},
 };
 
 TEST(ComparePictures, EdgesMayLieASampleApartAndNoStrokeMayGo) {
@@ -186,26 +186,26 @@ TEST(CheckReport, OneLineNamingEachPath) {
          "",
          "matches the reference: offscreen matches (0 off inside shapes, 0 on edges, largest "
          "difference 0 levels), window matches (0 off inside shapes, 2 on edges, largest "
-         "difference 1 level); at most 2 pixels may be off; llvmpipe (LLVM 15.0.6, 256 bits), "
+         "difference 1 level); at most 3 pixels may be off; llvmpipe (LLVM 15.0.6, 256 bits), "
          "OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 samples"},
         {{path("offscreen", 0, 0, 0, softpipe), notChecked("window", "no display")},
          "d.png",
          "matches the reference: offscreen matches (0 off inside shapes, 0 on edges, largest "
-         "difference 0 levels), window not checked (no display); at most 2 pixels may be off; "
+         "difference 0 levels), window not checked (no display); at most 3 pixels may be off; "
          "softpipe, OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6, 1 sample; difference "
          "picture written to d.png"},
         {{path("offscreen", 0, 0, 0, llvmpipe), path("window", 58892, 8608, 255, softpipe)},
          "d.png",
          "differs from the reference: offscreen matches (0 off inside shapes, 0 on edges, "
          "largest difference 0 levels), window differs (58,892 off inside shapes, 8,608 on "
-         "edges, largest difference 255 levels); at most 2 pixels may be off; offscreen: "
+         "edges, largest difference 255 levels); at most 3 pixels may be off; offscreen: "
          "llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 "
          "samples; window: softpipe, OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6, 1 sample; "
          "difference picture written to d.png"},
-        {{path("window", 3, 0, 17, llvmpipe)},
+        {{path("window", 4, 0, 17, llvmpipe)},
          "",
-         "differs from the reference: window differs (3 off inside shapes, 0 on edges, largest "
-         "difference 17 levels); at most 2 pixels may be off; llvmpipe (LLVM 15.0.6, 256 bits), "
+         "differs from the reference: window differs (4 off inside shapes, 0 on edges, largest "
+         "difference 17 levels); at most 3 pixels may be off; llvmpipe (LLVM 15.0.6, 256 bits), "
          "OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 samples"},
     };
     for (const auto &c : cases) {

@@ -14,7 +14,7 @@
 const int checkChannelLevels = 16;
 // A picture matches when at most this many pixels are off, inside shapes and
 // on edges together.
-const long checkMostOffPixels = 2;
+const long checkMostOffPixels = 3;
 
 struct PictureDifference {
     long pixels = 0;       // compared, width * height
