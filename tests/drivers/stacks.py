@@ -174,6 +174,8 @@ class WrongStack:
 # and cap (57). Strips on the far side of a tube draw no visible pixel.
 WRONG_STACKS = [
     WrongStack("swoosh-strip", "a strip of the swoosh not drawn", "block=1"),
+    # The nearest to a right picture measured: a sliver of the swoosh's inside.
+    WrongStack("swoosh-sliver", "the swoosh's fifth strip not drawn", "block=4"),
     WrongStack("o-strip", "a strip of the O not drawn", "block=9"),
     WrongStack("p-stem", "the p without its stem", "block=24"),
     WrongStack("e-bar", "the e without its bar", "block=33"),

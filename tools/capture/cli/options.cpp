@@ -228,16 +228,18 @@ const OptionRow optionTable[] = {
          return true;
      }},
     {"check", 0, nullptr,
-     "render the assembled logo on this GL stack and\n"
+     "render the assembled logo on this GL stack,\n"
+     "offscreen and (with a display) in a window, and\n"
      "compare it with the reference picture installed\n"
-     "with the program: one line, exit 0 when at most\n"
-     "0.5% of the pixels are off by more than 16 levels\n"
-     "in a channel, 1 otherwise; --out FILE.png names\n"
-     "the difference picture (default logo-check-diff.png)",
+     "with the program: one line, exit 0 when at most 3\n"
+     "pixels are off (edges may lie a sample apart), 1\n"
+     "otherwise; --out FILE.png names the difference\n"
+     "picture (default logo-check-diff.png on differs)",
      [](const std::string &, CaptureOptions &, std::string &) { return true; }},
     {"window", 0, nullptr,
-     "with --check: draw through a real window on\n"
-     "$DISPLAY, as the demo does, read back before its swap",
+     "with --check: the window path alone, through a\n"
+     "real window on $DISPLAY as the demo draws, read\n"
+     "back before its swap",
      [](const std::string &, CaptureOptions &options, std::string &) {
          options.window = true;
          return true;

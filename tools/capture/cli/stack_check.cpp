@@ -93,11 +93,20 @@ bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::str
 }
 
 bool checkOffscreen(PathCheck &check, PathPictures &pictures, std::string &error) {
+    // An OpenGL too old for framebuffer objects (no 3.0 context, or none in
+    // it) can still draw the window the demo draws.
+    bool tooOld = false;
     bool sizeRefused = false;
-    if (!openSurfacelessContext(error) ||
-        !openOffscreenTarget(checkWidth, checkHeight, sizeRefused, error)) {
-        error += "; the offscreen path cannot run here, and `logo-capture --check --window` "
-                 "checks the window path alone";
+    bool opened = openSurfacelessContext(error, &tooOld);
+    if (opened && !openOffscreenTarget(checkWidth, checkHeight, sizeRefused, error)) {
+        opened = false;
+        tooOld = !sizeRefused;
+    }
+    if (!opened) {
+        if (tooOld) {
+            error += "; the offscreen path cannot run here, and `logo-capture --check --window` "
+                     "checks the window path alone";
+        }
         return false;
     }
     bool drawn = drawAndRead(false, check, pictures, error);

@@ -16,7 +16,7 @@ EGLDisplay openedDisplay = EGL_NO_DISPLAY;
 
 }  // namespace
 
-bool openSurfacelessContext(std::string &error) {
+bool openSurfacelessContext(std::string &error, bool *tooOld) {
     // Client extensions are queried on no display; a failure here means no
     // usable EGL vendor at all.
     const char *clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -89,6 +89,9 @@ bool openSurfacelessContext(std::string &error) {
                                         EGL_NONE};
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) {
+        if (tooOld != nullptr) {
+            *tooOld = true;
+        }
         error = "EGL cannot create an OpenGL 3.0 compatibility-profile context";
         return false;
     }
