@@ -120,8 +120,8 @@ bool checkWindow(PathCheck &check, PathPictures &pictures, std::string &error) {
            drawAndRead(true, check, pictures, error);
 }
 
-// The difference picture of the paths checked; the line says where it went
-// or why it could not be written.
+// Writes the difference picture of the paths checked; returns what the
+// verdict line adds when it could not be written, nothing when it was.
 std::string writeDifference(const std::string &path, const std::vector<PathCheck> &paths,
                             const std::vector<PathPictures> &pictures) {
     std::vector<DifferenceRow> rows;
