@@ -53,6 +53,18 @@ void drawPicture(Canvas &canvas, int left, int top, const std::vector<unsigned c
     }
 }
 
+// A square of five pixels about (x, y), within the picture.
+void markPixel(Canvas &canvas, int left, int top, int x, int y, int width, int height,
+               const unsigned char colour[3]) {
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (x + dx >= 0 && y + dy >= 0 && x + dx < width && y + dy < height) {
+                canvas.plot(left, top, x + dx, y + dy, colour);
+            }
+        }
+    }
+}
+
 void drawDifference(Canvas &canvas, int left, int top, const DifferenceRow &row, int width,
                     int height) {
     const std::vector<unsigned char> &render = *row.render;
@@ -72,24 +84,19 @@ void drawDifference(Canvas &canvas, int left, int top, const DifferenceRow &row,
             canvas.plot(left, top, x, y, dim);
         }
     }
-    // Pixels off on top, widened so that a single one shows.
+    // Pixels off on top, widened so that a single one shows; those inside
+    // shapes last, over the edges' marks.
     const unsigned char inside[3] = {255, 255, 0};
     const unsigned char onEdge[3] = {255, 0, 255};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            unsigned char verdict =
-                row.verdicts[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(x)];
-            if (verdict == pixelWithin) {
-                continue;
-            }
-            for (int dy = -2; dy <= 2; ++dy) {
-                for (int dx = -2; dx <= 2; ++dx) {
-                    if (x + dx >= 0 && y + dy >= 0 && x + dx < width && y + dy < height) {
-                        canvas.plot(left, top, x + dx, y + dy,
-                                    verdict == pixelOffInside ? inside : onEdge);
-                    }
+    for (unsigned char kind : {pixelOffOnEdge, pixelOffInside}) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (row.verdicts[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                 static_cast<std::size_t>(x)] != kind) {
+                    continue;
                 }
+                markPixel(canvas, left, top, x, y, width, height,
+                          kind == pixelOffInside ? inside : onEdge);
             }
         }
     }
