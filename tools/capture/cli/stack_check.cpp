@@ -7,7 +7,6 @@
 #include "stack_check.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -151,8 +150,6 @@ std::string writeDifference(const std::string &path, const std::vector<PathCheck
 }  // namespace
 
 int runStackCheck(const CaptureOptions &options) {
-    const char *display = std::getenv("DISPLAY");
-    bool haveDisplay = display != nullptr && *display != '\0';
     // --window alone checks the window path, as the demo draws; plain --check
     // checks offscreen and, with a display, the window too.
     std::vector<PathCheck> paths(options.window ? 1 : 2);
@@ -165,9 +162,9 @@ int runStackCheck(const CaptureOptions &options) {
     } else {
         paths[0].name = "offscreen";
         paths[1].name = "window";
-        paths[1].notChecked = "no display: DISPLAY is not set";
-        ran = checkOffscreen(paths[0], pictures[0], error) &&
-              (!haveDisplay || checkWindow(paths[1], pictures[1], error));
+        ran =
+            checkOffscreen(paths[0], pictures[0], error) &&
+            (!windowDisplayOpens(paths[1].notChecked) || checkWindow(paths[1], pictures[1], error));
     }
     if (!ran) {
         reportLine(error);

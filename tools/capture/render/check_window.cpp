@@ -8,6 +8,7 @@
 
 #include <GL/freeglut.h>
 #include <GL/glext.h>
+#include <X11/Xlib.h>
 
 #include "gl_errors.h"
 
@@ -67,10 +68,32 @@ bool resolveIntoFramebuffer(int width, int height, std::string &error) {
 
 }  // namespace
 
+bool windowDisplayOpens(std::string &why) {
+    const char *display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        why = "no display: DISPLAY is not set";
+        return false;
+    }
+    // freeglut ends the process where it cannot open the display; asked
+    // first, the check can still give the offscreen verdict.
+    Display *opened = XOpenDisplay(nullptr);
+    if (opened == nullptr) {
+        why = std::string("cannot open display '") + display + "'";
+        return false;
+    }
+    XCloseDisplay(opened);
+    return true;
+}
+
 bool openCheckWindow(int width, int height, std::string &error) {
     const char *display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         error = "--window needs a display, and DISPLAY is not set";
+        return false;
+    }
+    std::string why;
+    if (!windowDisplayOpens(why)) {
+        error = "--window " + why;
         return false;
     }
     static int argc = 1;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+// Whether a window can be opened: DISPLAY is set and its server answers.
+// False with why ("no display: DISPLAY is not set", "cannot open display ':9'").
+bool windowDisplayOpens(std::string &why);
+
 // Opens the window, makes its context current and waits until the window
 // system has shown it (bounded). Returns false with a one-line reason.
 bool openCheckWindow(int width, int height, std::string &error);
