@@ -387,6 +387,23 @@ class ErrorCasesTest(unittest.TestCase):
         self.assert_refused(["--check", "--window"], 1, "needs a display",
                             env=dict(os.environ, DISPLAY=""))
 
+    def test_check_where_no_window_can_open(self):
+        # No display, or one that does not answer: --window alone refuses,
+        # plain --check gives the offscreen verdict and says why the window
+        # path was not checked.
+        for display, why in (("", "no display: DISPLAY is not set"),
+                             (":65000", "cannot open display ':65000'")):
+            env = dict(os.environ, DISPLAY=display)
+            with self.subTest(display=display):
+                if display:
+                    self.assert_refused(["--check", "--window"], 1, why, env=env)
+                with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                    result = run_tool("--check", env=env, cwd=directory)
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    self.assertIn("offscreen matches (", result.stdout)
+                    self.assertIn(f"window not checked ({why})", result.stdout)
+                    self.assertEqual(os.listdir(directory), [], "no difference picture")
+
     def test_sizes_beyond_the_stack(self):
         # (size, words): a usage error naming a size of that shape that works.
         cases = [("16385x1", "works here is 16384x1,"), ("100000x10", "works here is 16384x1,")]
