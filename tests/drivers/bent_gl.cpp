@@ -15,6 +15,8 @@
 //   light=D        the light's direction turned by D degrees about y
 //   rotate=D       the scene's turn (the frame's first glRotatef) D degrees further
 //   scale=F        the scene scaled by F after its turn
+//   abort-at-exit  nothing drawn otherwise, but the process aborts in its exit
+//                  handlers, as a driver that crashes while it is unloaded
 //
 // A frame starts at its glClear; the counts of blocks and turns start there.
 #include <dlfcn.h>
@@ -29,6 +31,7 @@ namespace {
 
 enum class Bend {
     none,
+    abortAtExit,
     block,
     lighting,
     depth,
@@ -53,11 +56,19 @@ Setting parseSetting() {
         const char *name;
         Bend bend;
     };
-    const Name names[] = {
-        {"block", Bend::block},     {"lighting", Bend::lighting},   {"depth", Bend::depth},
-        {"cull", Bend::cull},       {"normalize", Bend::normalize}, {"flat", Bend::flat},
-        {"normals", Bend::normals}, {"shininess", Bend::shininess}, {"diffuse", Bend::diffuse},
-        {"light", Bend::light},     {"rotate", Bend::rotate},       {"scale", Bend::scale}};
+    const Name names[] = {{"abort-at-exit", Bend::abortAtExit},
+                          {"block", Bend::block},
+                          {"lighting", Bend::lighting},
+                          {"depth", Bend::depth},
+                          {"cull", Bend::cull},
+                          {"normalize", Bend::normalize},
+                          {"flat", Bend::flat},
+                          {"normals", Bend::normals},
+                          {"shininess", Bend::shininess},
+                          {"diffuse", Bend::diffuse},
+                          {"light", Bend::light},
+                          {"rotate", Bend::rotate},
+                          {"scale", Bend::scale}};
     Setting setting;
     const char *text = std::getenv("LOGO_BENT_CALL");
     if (text == nullptr) {
@@ -81,6 +92,16 @@ const Setting &setting() {
 }
 
 bool bent(Bend bend) { return setting().bend == bend; }
+
+[[noreturn]] void abortNow() { std::abort(); }
+
+// Registered when the library is loaded, before the process's own handlers,
+// so it runs after them, as a driver's teardown does.
+__attribute__((constructor)) void registerExitAbort() {
+    if (bent(Bend::abortAtExit)) {
+        std::atexit(abortNow);
+    }
+}
 
 template <typename Function>
 Function next(const char *name) {

@@ -19,6 +19,8 @@
 namespace {
 
 bool shown = false;
+// The connection of windowDisplayOpens, held until freeglut opens its own.
+Display *probeConnection = nullptr;
 
 void markShown() { shown = true; }
 
@@ -75,13 +77,16 @@ bool windowDisplayOpens(std::string &why) {
         return false;
     }
     // freeglut ends the process where it cannot open the display; asked
-    // first, the check can still give the offscreen verdict.
-    Display *opened = XOpenDisplay(nullptr);
-    if (opened == nullptr) {
+    // first, the check can still give the offscreen verdict. The connection
+    // is held until freeglut has its own: a server whose last client leaves
+    // resets itself (Xvfb without -noreset) and refuses the next one meanwhile.
+    if (probeConnection == nullptr) {
+        probeConnection = XOpenDisplay(nullptr);
+    }
+    if (probeConnection == nullptr) {
         why = std::string("cannot open display '") + display + "'";
         return false;
     }
-    XCloseDisplay(opened);
     return true;
 }
 
@@ -102,6 +107,8 @@ bool openCheckWindow(int width, int height, std::string &error) {
     // freeglut ends the process with its own one-line message where the
     // display cannot be opened or no context can be made for the window.
     glutInit(&argc, argv);
+    XCloseDisplay(probeConnection);
+    probeConnection = nullptr;
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
     glutInitWindowPosition(200, 0);
     glutInitWindowSize(width, height);
