@@ -54,6 +54,10 @@ def check(tool, label, env, window_only):
             return [(label, "—", "—", "—", "—", "—",
                      f"exit {result.returncode}: {result.stderr.strip()[:80]}")]
         picture = xharness.load_png(diff)
+        expected = (len(verdicts) * (LABEL + PANEL_HEIGHT) + GAP, GAP + 3 * (PANEL_WIDTH + GAP))
+        if picture.shape[:2] != expected:
+            sys.exit(f"calibrate: the difference picture is {picture.shape[1]}x{picture.shape[0]}, "
+                     f"not the {expected[1]}x{expected[0]} whose panels this reads")
         rows = []
         for index, (path, (verdict, inside, edges, largest)) in enumerate(verdicts.items()):
             render, reference = panels(picture, index)
