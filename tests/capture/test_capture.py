@@ -10,6 +10,7 @@ file behind. Run by ctest (label capture), one test class per ctest entry:
 import io
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -139,10 +140,23 @@ class BoundsTest(unittest.TestCase):
         self.assertTrue(np.array_equal(restarted, assembled))
         self.assertEqual(render("--size", "1x1").shape, (1, 1, 3))
 
+    def test_quality_bounds(self):
+        for quality in ("0", "100"):
+            with self.subTest(quality=quality), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                path = os.path.join(directory, "flight.webp")
+                result = run_tool("--animate", "--quality", quality, "--size", "16x12",
+                                  "--out", path)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with Image.open(path) as webp:
+                    self.assertEqual(webp.n_frames, 238)
+
     def test_sequence_names(self):
         # (range, the files it must write)
         cases = [("5:5", ["step-0005.png"]),
                  ("9999:10001:2", ["step-09999.png", "step-10001.png"]),
+                 # The widest name is the largest step written, not B.
+                 ("9990:10000:7", ["step-9990.png", "step-9997.png"]),
                  ("0:4:3", ["step-0000.png", "step-0003.png"])]
         for steps, names in cases:
             with self.subTest(steps=steps), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
@@ -329,7 +343,12 @@ ERROR_CASES = [
     (["--steps", "0:1", "--out", "{dir}/seq"], 1, "cannot write"),
     # The check always draws the assembled logo at the reference's size.
     (["--check", "--step", "3"], 2, "takes no --step"),
+    (["--check", "--steps", "0:3"], 2, "takes no --steps"),
+    (["--check", "--animate"], 2, "takes no --animate"),
+    (["--check", "--restarts", "1"], 2, "takes no --restarts"),
     (["--check", "--size", "600x450"], 2, "takes no --size"),
+    (["--check", "--background", "#204060"], 2, "takes no --background"),
+    (["--check", "--quality", "50"], 2, "takes no --quality"),
     (["--check", "--out", "{dir}/diff.gif"], 2, "difference picture"),
     (["--check", "--out", "-"], 2, "difference picture"),
     (["--window", "--out", "{dir}/a.png"], 2, "goes with --check"),
@@ -478,6 +497,28 @@ class ManualTest(unittest.TestCase):
                 self.assertIn(limit, text)
                 self.assertIn(limit, manual)
 
+    def test_check_writes_the_documented_difference_picture(self):
+        # A copy of the tool finds the references beside itself; black ones
+        # make the verdict "differs", so the difference picture is written.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
+            references = os.path.join(scratch, "bin", "share", "reference")
+            os.makedirs(references)
+            for name in ("reference-4-samples.png", "reference-1-sample.png"):
+                xharness.save_png(np.zeros((225, 300, 3), np.uint8),
+                                  os.path.join(references, name))
+            tool = os.path.join(scratch, "bin", "logo-capture")
+            shutil.copy2(TOOL, tool)
+            work = os.path.join(scratch, "work")
+            os.mkdir(work)
+            result = subprocess.run([tool, "--check"], capture_output=True, text=True,
+                                    timeout=60, cwd=work)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertTrue(result.stdout.startswith("differs: "), result.stdout)
+            self.assertIn("logo-check-diff.png", result.stdout)
+            self.assertEqual(os.listdir(work), ["logo-check-diff.png"])
+            self.assertEqual(xharness.load_png(os.path.join(work, "logo-check-diff.png")).shape,
+                             (225, 300, 3))
+
 
 # Spellings of one request (the assembled logo at 200x150 into a file named
 # NAME) that must all be taken; NAME is the file the picture must land in.
@@ -548,6 +589,23 @@ class BackgroundTest(unittest.TestCase):
                 laid = rgba[..., :3] * a + colour * (1 - a)
                 assert_matches(laid.round().astype(np.uint8), drawn.astype(np.uint8),
                                "laid-on-" + page[1:], channel_threshold=2, max_fraction=0)
+
+    def test_exact_colours(self):
+        # A page colour comes out as given, level for level.
+        for page in ("#ff8000", "#204060", "#010203", "#ffffff"):
+            with self.subTest(page=page):
+                colour = [int(page[i:i + 2], 16) for i in (1, 3, 5)]
+                self.assertEqual(render("--background", page)[0, 0].tolist(), colour)
+        # A clear background's straight colour is the premultiplied colour the
+        # black picture shows, divided by alpha and rounded to the nearest level.
+        clear = render("--background", "transparent", mode="RGBA").astype(np.int64)
+        premultiplied = render().astype(np.int64)
+        alpha = clear[..., 3:]
+        divided = np.minimum(255, (premultiplied * 255 + alpha // 2) // np.maximum(alpha, 1))
+        expected = np.where((alpha > 0) & (alpha < 255), divided, premultiplied)
+        self.assertGreater(np.count_nonzero((alpha > 0) & (alpha < 255)), 300)
+        off = np.count_nonzero((clear[..., :3] != expected).any(axis=2))
+        self.assertEqual(off, 0, f"{off} pixels not rounded to the nearest level")
 
     def test_black_background_is_the_default(self):
         self.assertTrue(np.array_equal(render("--background", "black"), render()))

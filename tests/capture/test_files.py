@@ -4,7 +4,8 @@ A failed or interrupted run must leave every earlier file as it was and no
 file of its own; a run that succeeds keeps an overwritten file's mode, takes
 the umask for new files, replaces links as documented and writes names up to
 the file system's limit. Run by ctest (label capture), one class per entry:
-    test_files.py --tool LOGO_CAPTURE --rename-fault LIBRARY --out-dir DIR [unittest args]
+    test_files.py --tool LOGO_CAPTURE --rename-fault LIBRARY --helper-fault LIBRARY --out-dir DIR
+                  [unittest args]
 """
 
 import hashlib
@@ -21,6 +22,7 @@ from suite_options import read_suite_options
 
 TOOL = None
 RENAME_FAULT = None  # a preload library that refuses a rename onto LOGO_REFUSED_RENAME
+HELPER_FAULT = None  # a preload library that refuses EGL to the drawing helpers
 OUT_DIR = None
 
 
@@ -72,16 +74,20 @@ def chattr(flag, path):
 
 
 # A failed second run into a directory that holds the first run's good set
-# (steps 0 to 3 at the default size); the second asks for larger pictures.
-# (fault, reason the message must give)
+# (steps 0 to 3 at the default size, or only 0 and 1); the second asks for steps
+# 0 to 3 at a larger size. (fault, the first run's steps, reason the message must give)
 FAILED_REWRITES = [
-    ("unchangeable frame", "Operation not permitted"),  # chattr +i, which binds root too
-    ("file-size limit", "File too large"),  # prlimit --fsize, with SIGXFSZ
-    ("full disk", "No space left on device"),  # a 64 KiB tmpfs
-    # The third of four renames fails, after two new files took their names.
-    ("refused rename", "Input/output error"),
+    ("unchangeable frame", "0:3", "Operation not permitted"),  # chattr +i, which binds root too
+    ("file-size limit", "0:3", "File too large"),  # prlimit --fsize, with SIGXFSZ
+    ("full disk", "0:3", "No space left on device"),  # a 64 KiB tmpfs
+    # The last of four renames fails, after three new files took their names.
+    ("refused rename", "0:3", "Input/output error"),
     # The same where the old files cannot get a second name by a hard link.
-    ("refused rename without hard links", "Input/output error"),
+    ("refused rename without hard links", "0:3", "Input/output error"),
+    # The same where step 2, which took its name before the refusal, had no
+    # earlier file: the name must be gone again.
+    ("refused rename", "0:1", "Input/output error"),
+    ("refused rename without hard links", "0:1", "Input/output error"),
 ]
 
 
@@ -89,22 +95,23 @@ class EarlierFilesTest(unittest.TestCase):
     """A run that fails or is interrupted keeps what was there and leaves nothing."""
 
     def test_failed_sequence_keeps_the_earlier_set(self):
-        for fault, reason in FAILED_REWRITES:
-            with self.subTest(fault), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+        for fault, earlier, reason in FAILED_REWRITES:
+            with self.subTest(fault, earlier=earlier), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
                 if fault == "full disk":
-                    self.rewrite_in_small_file_system(directory, reason)
+                    self.rewrite_in_small_file_system(directory, earlier, reason)
                 else:
-                    self.rewrite(directory, fault, reason)
+                    self.rewrite(directory, fault, earlier, reason)
 
-    def rewrite(self, directory, fault, reason):
-        first = run_tool("--steps", "0:3", "--out", directory)
+    def rewrite(self, directory, fault, earlier, reason):
+        first = run_tool("--steps", earlier, "--out", directory)
         self.assertEqual(first.returncode, 0, first.stderr)
         before = contents(directory)
         frame = os.path.join(directory, "step-0003.png")
         if fault == "unchangeable frame" and not chattr("+i", frame):
             self.skipTest("this file system has no immutable flag")
         prefix = ("prlimit", "--fsize=6000") if fault == "file-size limit" else ()
-        env = ({"LD_PRELOAD": RENAME_FAULT, "LOGO_REFUSED_RENAME": "step-0002.png"}
+        env = ({"LD_PRELOAD": RENAME_FAULT, "LOGO_REFUSED_RENAME": "step-0003.png"}
                if fault.startswith("refused rename") else None)
         if fault == "refused rename without hard links":
             env["LOGO_NO_HARD_LINKS"] = "1"
@@ -118,19 +125,20 @@ class EarlierFilesTest(unittest.TestCase):
         self.assertEqual(len(second.stderr.splitlines()), 1, second.stderr)
         self.assertEqual(contents(directory), before)
 
-    def rewrite_in_small_file_system(self, directory, reason):
+    def rewrite_in_small_file_system(self, directory, earlier, reason):
         # A private mount namespace, so the 64 KiB tmpfs goes with the shell.
         script = """
             set -e
             mount -t tmpfs -o size=64k tmpfs "$1"
-            "$2" --steps 0:3 --out "$1"
+            "$2" --steps "$3" --out "$1"
             ls -A "$1" | sort; cat "$1"/* | sha256sum
             set +e
             "$2" --steps 0:3 --size 900x700 --out "$1"
             echo "status $?"
             ls -A "$1" | sort; cat "$1"/* | sha256sum
         """
-        result = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", directory, TOOL],
+        result = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", directory, TOOL,
+                                 earlier],
                                 capture_output=True, text=True, timeout=120)
         if "mount:" in result.stderr or "unshare:" in result.stderr:
             self.skipTest(f"no private tmpfs here: {result.stderr.strip()}")
@@ -206,27 +214,41 @@ class EarlierFilesTest(unittest.TestCase):
             helpers = self.signal_mid_run(signal.SIGKILL, args, directory, {})
             wait_ended(helpers)
 
-    def test_lost_helper_fails_the_run(self):
-        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
-            self.assertEqual(run_tool("--steps", "0:3", "--out", directory).returncode, 0)
-            before = contents(directory)
-            process = subprocess.Popen(
-                [TOOL, "--steps", "0:237", "--size", "1200x900", "--out", directory],
-                stderr=subprocess.PIPE, text=True, env=dict(os.environ, **TWO_PROCESSES))
-            try:
-                # The helper is killed while it has most of its frames to draw.
-                helpers = running_with_helpers(process, directory, before)
-                self.assertEqual(len(helpers), 1)
-                os.kill(helpers[0], signal.SIGKILL)
-                _, message = process.communicate(timeout=60)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            self.assertEqual(process.returncode, 1, message)
-            self.assertEqual(message.count("\n"), 1, message)
-            self.assertIn("a drawing helper ended by signal 9 (Killed)", message)
-            self.assertEqual(contents(directory), before)
+    def test_failed_helper_fails_the_run(self):
+        # (how the helper fails, the run's one line): a helper that fails by
+        # itself gives its own reason, not only that it exited.
+        cases = [("killed", "a drawing helper ended by signal 9 (Killed)"),
+                 ("refused its context", "logo-capture: cannot initialise EGL's surfaceless display")]
+        for how, words in cases:
+            with self.subTest(how), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                self.assertEqual(run_tool("--steps", "0:3", "--out", directory).returncode, 0)
+                before = contents(directory)
+                args = ["--steps", "0:237", "--size", "1200x900", "--out", directory]
+                if how == "killed":
+                    status, message = self.kill_helper_mid_run(args, directory, before)
+                else:
+                    result = run_tool(*args, env=dict(TWO_PROCESSES, LD_PRELOAD=HELPER_FAULT))
+                    status, message = result.returncode, result.stderr
+                self.assertEqual(status, 1, message)
+                self.assertEqual(message.count("\n"), 1, message)
+                self.assertIn(words, message)
+                self.assertEqual(contents(directory), before)
+
+    def kill_helper_mid_run(self, args, directory, before):
+        """Kills the helper while it has most of its frames to draw; returns the
+        run's exit status and standard error."""
+        process = subprocess.Popen([TOOL, *args], stderr=subprocess.PIPE, text=True,
+                                   env=dict(os.environ, **TWO_PROCESSES))
+        try:
+            helpers = running_with_helpers(process, directory, before)
+            self.assertEqual(len(helpers), 1)
+            os.kill(helpers[0], signal.SIGKILL)
+            _, message = process.communicate(timeout=60)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        return process.returncode, message
 
 
 class TargetsTest(unittest.TestCase):
@@ -279,6 +301,15 @@ class TargetsTest(unittest.TestCase):
                     self.assertIn("File name too long", result.stderr)
                 self.assertEqual(os.listdir(directory), [name] if status == 0 else [])
 
+    def test_long_sequence_under_a_low_descriptor_limit(self):
+        # A thousand frames wait for their names with 256 descriptors allowed:
+        # each frame's file is closed once written (a run needs under 32).
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            result = run_tool("--steps", "0:999", "--size", "8x6", "--out", directory,
+                              prefix=("prlimit", "--nofile=256"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(len(os.listdir(directory)), 1000)
+
     def test_synced_before_and_after_the_rename(self):
         # The calls of a real run, in order: the picture's own file is synced
         # before it takes the target's name, and the directory after.
@@ -328,9 +359,10 @@ class TargetsTest(unittest.TestCase):
 
 
 def main():
-    global TOOL, RENAME_FAULT, OUT_DIR
-    ours = read_suite_options("--tool", "--rename-fault", "--out-dir")
-    TOOL, RENAME_FAULT, OUT_DIR = ours.tool, ours.rename_fault, ours.out_dir
+    global TOOL, RENAME_FAULT, HELPER_FAULT, OUT_DIR
+    ours = read_suite_options("--tool", "--rename-fault", "--helper-fault", "--out-dir")
+    TOOL, RENAME_FAULT, HELPER_FAULT, OUT_DIR = (ours.tool, ours.rename_fault, ours.helper_fault,
+                                                 ours.out_dir)
     unittest.main(verbosity=2)
 
 
