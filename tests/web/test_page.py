@@ -147,13 +147,15 @@ class FrozenStepTest(PageCase):
     """?step=N shows step N of the flight, as the capture tool draws it, and stays there."""
 
     def test_frozen_steps_match_the_capture_tool(self):
-        for step in (0, 120):
+        # (step, the capture tool's golden frame): the largest step the page
+        # takes (its message says 999999) shows the assembled logo.
+        for step, frame in ((0, 0), (120, 120), (999999, 237)):
             with self.subTest(step=step):
                 self.open(f"?step={step}")
                 before, after = logo_page.browser_frames(self.browser, 5)
                 self.assertGreater(after, before, "the frozen page stopped drawing")
                 self.assertEqual(self.browser.evaluate("Module.steps"), step)
-                golden = xharness.load_png(os.path.join(CAPTURE_GOLDEN, f"step-{step:04d}.png"))
+                golden = xharness.load_png(os.path.join(CAPTURE_GOLDEN, f"step-{frame:04d}.png"))
                 self.assert_like(logo_page.canvas_picture(self.browser), golden,
                                  f"step-{step:04d}")
 
