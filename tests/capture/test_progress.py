@@ -34,7 +34,9 @@ OUT_DIR = None
 # for those that are cut short once the line is there.
 RUN = ("--steps", "0:60", "--size", "300x225")
 LONG_RUN = ("--steps", "0:237", "--size", "300x225")
-LINE = re.compile(rb"\r(logo-capture: \d+ of (?:61|238)[^\r\n\033]*)\033\[K")
+# The most frames a run may have, 14 s on 15 cores here: cut short once the line shows.
+ENDLESS_RUN = ("--steps", "0:9999", "--size", "300x225")
+LINE = re.compile(rb"\r(logo-capture: \d+ of (?:61|238|10000)[^\r\n\033]*)\033\[K")
 LINE_TEXT = re.compile(r"logo-capture: \d+ of \d+")
 
 
@@ -148,14 +150,26 @@ class ProgressTest(unittest.TestCase):
                                 capture_output=True, timeout=120, env=tool_env("0"))
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
         # On a terminal the tool waits a second by itself before the first line,
-        # however fast or slow the machine: the line may come late, never early.
+        # however fast or slow the machine. The clock here starts before the
+        # tool's own, so a run this side saw end within a second ended within
+        # the tool's first second too, and must have written nothing at all.
+        began = time.monotonic()
+        status, output = run_on_terminal([*RUN, "--out", self.fresh_directory()], after=None)
+        self.assertEqual(status, 0, output)
+        if time.monotonic() - began < 1.0:
+            self.assertEqual(output, b"")
+        # A run far longer than a second on any machine, stopped once its
+        # first line is there: the line may come late, never early.
         began = time.monotonic()
         shown = []
-        status, output = run_on_terminal(
-            ["--steps", "0:237", "--size", "640x480", "--out", self.fresh_directory()],
-            after=None, when_shown=lambda process: shown.append(time.monotonic()))
-        self.assertEqual(status, 0, output)
-        self.assertTrue(shown, f"no progress line in {output!r}")
+
+        def stop(process):
+            shown.append(time.monotonic())
+            process.send_signal(signal.SIGINT)
+        status, output = run_on_terminal([*ENDLESS_RUN, "--out", self.fresh_directory()],
+                                         after=None, when_shown=stop)
+        self.assertTrue(shown, f"no progress line in {output[-200:]!r}")
+        self.assertEqual(status, -signal.SIGINT, output[-200:])
         self.assertGreaterEqual(shown[0] - began, 1.0)
 
     def test_failure_leaves_only_its_message(self):
