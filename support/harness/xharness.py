@@ -10,6 +10,7 @@ module through PYTHONPATH (ctest sets it; so do the scripts).
 
 import io
 import os
+import random
 import select
 import signal
 import subprocess
@@ -91,6 +92,31 @@ class XServer:
         if check and result.returncode != 0:
             raise RuntimeError(f"{args!r} failed: {result.stderr.strip()}")
         return result.stdout
+
+
+def served_displays():
+    """Display numbers some X server listens on here (socket file or abstract socket)."""
+    numbers = set()
+    if os.path.isdir("/tmp/.X11-unix"):
+        numbers.update(int(name[1:]) for name in os.listdir("/tmp/.X11-unix")
+                       if name[:1] == "X" and name[1:].isdigit())
+    with open("/proc/net/unix") as table:
+        for line in table:
+            path = line.split()[-1]
+            for prefix in ("@/tmp/.X11-unix/X", "/tmp/.X11-unix/X"):
+                if path.startswith(prefix) and path[len(prefix):].isdigit():
+                    numbers.add(int(path[len(prefix):]))
+    return numbers
+
+
+def free_display():
+    """A display number with no server, no socket and no lock file, far above
+    those Xvfb -displayfd picks."""
+    taken = served_displays()
+    for number in random.sample(range(2000, 60000), 200):
+        if number not in taken and not os.path.exists(f"/tmp/.X{number}-lock"):
+            return f":{number}"
+    raise RuntimeError("no free display number found")
 
 
 def program_env(env):
