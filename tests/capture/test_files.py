@@ -218,7 +218,8 @@ class EarlierFilesTest(unittest.TestCase):
         # (how the helper fails, the run's one line): a helper that fails by
         # itself gives its own reason, not only that it exited.
         cases = [("killed", "a drawing helper ended by signal 9 (Killed)"),
-                 ("refused its context", "logo-capture: cannot initialise EGL's surfaceless display")]
+                 ("refused its context",
+                  "logo-capture: cannot initialise EGL's surfaceless display")]
         for how, words in cases:
             with self.subTest(how), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
                 self.assertEqual(run_tool("--steps", "0:3", "--out", directory).returncode, 0)

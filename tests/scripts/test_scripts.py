@@ -211,7 +211,8 @@ def silent_display():
 RUN_BUILD = """cmake_minimum_required(VERSION 3.16)
 project(scratch NONE)
 add_custom_target(logo ALL COMMAND ${{CMAKE_COMMAND}} -E create_symlink "{logo}" logo)
-add_custom_target(logo-capture ALL COMMAND ${{CMAKE_COMMAND}} -E create_symlink "{tool}" logo-capture)
+add_custom_target(logo-capture ALL
+                  COMMAND ${{CMAKE_COMMAND}} -E create_symlink "{tool}" logo-capture)
 """
 
 
@@ -219,33 +220,26 @@ class RunTest(unittest.TestCase):
     """run.sh renders offscreen wherever no display can be opened."""
 
     def test_no_usable_display_renders_offscreen(self):
-        listener = None
-        with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
-            started = os.path.join(scratch, "window-started")
-            logo = os.path.join(scratch, "logo")
-            with open(logo, "w") as f:
-                f.write(f'#!/bin/sh\ntouch "{started}"\nexit 3\n')
-            os.chmod(logo, 0o755)
-            try:
-                silent, listener = silent_display()
-                # (what the display is, DISPLAY)
-                cases = [("unset", None), ("unserved", xharness.free_display()),
-                         ("accepts and never answers", silent)]
-                with Scratch(top=RUN_BUILD.format(logo=logo, tool=TOOL)) as tree:
-                    for what, display in cases:
-                        with self.subTest(what):
-                            shutil.rmtree(tree.path("out"), ignore_errors=True)
-                            result = tree.run("run.sh", env={"DISPLAY": display} if display else {})
-                            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                            self.assertFalse(os.path.exists(started), "run.sh started the program")
-                            self.assertIn("rendered offscreen", result.stdout)
-                            with Image.open(tree.path("out/logo.png")) as picture:
-                                self.assertEqual((picture.format, picture.size), ("PNG", (300, 225)))
-                            with Image.open(tree.path("out/flight.gif")) as flight:
-                                self.assertEqual((flight.format, flight.n_frames), ("GIF", 238))
-            finally:
-                if listener:
-                    listener.close()
+        silent, listener = silent_display()
+        with listener, Scratch() as tree:
+            started = tree.path("window-started")
+            tree.write("window-stand-in", f'#!/bin/sh\ntouch "{started}"\nexit 3\n', mode=0o755)
+            tree.write("CMakeLists.txt",
+                       RUN_BUILD.format(logo=tree.path("window-stand-in"), tool=TOOL))
+            # (what the display is, DISPLAY)
+            cases = [("unset", None), ("unserved", xharness.free_display()),
+                     ("accepts and never answers", silent)]
+            for what, display in cases:
+                with self.subTest(what):
+                    shutil.rmtree(tree.path("out"), ignore_errors=True)
+                    result = tree.run("run.sh", env={"DISPLAY": display} if display else {})
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    self.assertFalse(os.path.exists(started), "run.sh started the program")
+                    self.assertIn("rendered offscreen", result.stdout)
+                    with Image.open(tree.path("out/logo.png")) as picture:
+                        self.assertEqual((picture.format, picture.size), ("PNG", (300, 225)))
+                    with Image.open(tree.path("out/flight.gif")) as flight:
+                        self.assertEqual((flight.format, flight.n_frames), ("GIF", 238))
 
 
 # A package list of the test's own: (name, dpkg's status or "absent", whether
@@ -322,8 +316,9 @@ def main():
         parser.add_argument(name, required=True)
     ours, rest = parser.parse_known_args()
     sys.argv[1:] = rest
-    SOURCE, TOOL, OUT_DIR = (os.path.abspath(ours.source), os.path.abspath(ours.tool),
-                             os.path.abspath(ours.out_dir))
+    # Real paths, as the scripts print their folders.
+    SOURCE, TOOL, OUT_DIR = (os.path.realpath(ours.source), os.path.realpath(ours.tool),
+                             os.path.realpath(ours.out_dir))
     os.makedirs(OUT_DIR, exist_ok=True)
     unittest.main(verbosity=2)
 
