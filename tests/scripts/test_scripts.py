@@ -3,9 +3,10 @@
 The copy has the tree's scripts/, CMakePresets.json and the preset reader, a
 top-level and a web/ CMakeLists.txt of the test's own (broken on purpose, or
 stand-ins that build in a moment), and stand-ins on PATH for what would change
-the machine: dpkg-query answers from the test's table of package states,
-apt-get and sudo only note that they were called, emcmake runs cmake without
-emscripten's toolchain. No root, no network and no real build are needed.
+the machine or take minutes: dpkg-query answers from the test's table of
+package states, apt-get and sudo only note that they were called, emcmake runs
+cmake without emscripten's toolchain and emcc only tells its version. No root,
+no network and no real build are needed.
 Run by ctest (label scripts), one class per entry:
     test_scripts.py --source DIR --tool LOGO_CAPTURE --out-dir DIR [unittest args]
 """
@@ -54,6 +55,10 @@ exec "$@"
 """,
     "emcmake": """#!/bin/sh
 exec "$@"
+""",
+    # The version web.sh knows, so it adds no note of another.
+    "emcc": """#!/bin/sh
+echo "emcc (Emscripten gcc/clang-like replacement + linker emulating GNU ld) 3.1.6 ()"
 """,
 }
 
