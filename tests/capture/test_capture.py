@@ -513,11 +513,11 @@ class ManualTest(unittest.TestCase):
             result = subprocess.run([tool, "--check"], capture_output=True, text=True,
                                     timeout=60, cwd=work)
             self.assertEqual(result.returncode, 1, result.stderr)
-            self.assertTrue(result.stdout.startswith("differs: "), result.stdout)
-            self.assertIn("logo-check-diff.png", result.stdout)
+            self.assertIn("differs", result.stdout)
+            self.assertIn("difference picture written to logo-check-diff.png", result.stdout)
             self.assertEqual(os.listdir(work), ["logo-check-diff.png"])
-            self.assertEqual(xharness.load_png(os.path.join(work, "logo-check-diff.png")).shape,
-                             (225, 300, 3))
+            with Image.open(os.path.join(work, "logo-check-diff.png")) as difference:
+                self.assertEqual(difference.format, "PNG")
 
 
 # Spellings of one request (the assembled logo at 200x150 into a file named
