@@ -1,6 +1,7 @@
 # What `cmake --install` (and so `cpack`) puts on a user's machine: the two
-# executables everywhere; on freedesktop systems also the desktop entry, the
-# hicolor icons (LogoIcons.cmake), the manual pages and the package documents.
+# executables (on Windows the program alone, with the README and the licence,
+# in one folder); on freedesktop systems also the desktop entry, the hicolor
+# icons (LogoIcons.cmake), the manual pages and the package documents.
 # Included by the root CMakeLists.txt after every target exists.
 #
 # A user meets one name: the program's command, its manual page and the
@@ -25,8 +26,17 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/LogoHardening.cmake)
 logo_harden(${logo_programs})
 
+if(WIN32)
+  # The zip's one folder (LogoPackage.cmake): the program beside its README and
+  # licence, as text files Windows opens.
+  install(PROGRAMS $<TARGET_FILE:logo> DESTINATION .
+    RENAME ${LOGO_PACKAGE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+  install(FILES ${logo_packaging_dir}/copyright DESTINATION . RENAME LICENSE.txt)
+  return()
+endif()
 install(PROGRAMS $<TARGET_FILE:logo> DESTINATION ${CMAKE_INSTALL_BINDIR}
-  RENAME ${LOGO_PACKAGE_NAME})
+  RENAME ${LOGO_PACKAGE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
 if(TARGET logo-capture)
   install(TARGETS logo-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

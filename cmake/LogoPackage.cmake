@@ -1,8 +1,9 @@
 # The Debian package made by `cpack -G DEB` from the build directory: what
 # LogoInstall.cmake installs, under /usr, with its runtime dependencies found
-# by dpkg-shlibdeps. Included by the root CMakeLists.txt after the install rules.
-# Two builds of one commit give the same bytes: every time in the package is
-# the date of the newest entry of packaging/changelog.
+# by dpkg-shlibdeps; on Windows (scripts/windows.sh) a zip with one folder,
+# logo-opengl-VERSION-win64. Included by the root CMakeLists.txt after the
+# install rules. Two builds of one commit give the same bytes: every time in
+# the package is the date of the newest entry of packaging/changelog.
 set(CPACK_PACKAGE_NAME ${LOGO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Logo OpenGL developers")
@@ -19,8 +20,13 @@ through EGL into PNG pictures or an animated GIF or WebP, with no display,\n\
 and checks with --check that a GL stack draws it as it should.")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # Only Debian's packaging knows the hardening flags it asks for.
+  set(CPACK_LOGO_HARDENING_REQUIRED ON)
+elseif(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
 endif()
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The staged files are stripped as Debian's own tools strip them (debug
 # information, .comment and .note out) and given the changelog's time, by a
 # script that runs on the staging directory before the package is made;
@@ -28,8 +34,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/LogoPrepareStaged.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/LogoFixPackageModes.cmake)
-find_program(LOGO_STRIP NAMES strip)
-set(CPACK_LOGO_STRIP ${LOGO_STRIP})
+# The toolchain's own strip, which knows a cross-built executable's format.
+set(CPACK_LOGO_STRIP ${CMAKE_STRIP})
 set(CPACK_LOGO_HARDENED ${LOGO_HARDENED})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/packaging/changelog)

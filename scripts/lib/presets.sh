@@ -23,16 +23,19 @@ logo_use_preset() {
     fi
 }
 
-# logo_configure NAME: configures the preset's folder when it is new, under CI
-# (a clean, strict configure), or always with FORCE=1.
+# logo_configure NAME [CMAKE_ARG...]: configures the preset's folder when it is
+# new, under CI (a clean, strict configure), or always with FORCE=1; the
+# arguments go to cmake after the preset.
 logo_configure() {
     if [ -f "$logo_build_dir/CMakeCache.txt" ] && [ -z "${CI:-}" ] && [ "${FORCE:-0}" != 1 ]; then
         return 0
     fi
+    local name=$1
+    shift
     local moved=()
     [ -z "$logo_moved_dir" ] || moved=(-B "$logo_moved_dir")
-    logged_step "$1" "$logo_build_dir/logs/configure.log" "configuring ($logo_preset preset)" \
-        env -C "$logo_root" cmake --preset "$logo_preset" "${moved[@]}"
+    logged_step "$name" "$logo_build_dir/logs/configure.log" "configuring ($logo_preset preset)" \
+        env -C "$logo_root" cmake --preset "$logo_preset" "${moved[@]}" "$@"
 }
 
 # logo_build NAME [TARGET...]: builds the given targets, or everything.

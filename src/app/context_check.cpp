@@ -8,6 +8,10 @@
 
 #include "opengl.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 const char *glErrorName(unsigned int error) {
     switch (error) {
         case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
@@ -30,10 +34,16 @@ void requireFixedFunction() {
     if (error == GL_NO_ERROR) {
         return;
     }
-    std::fprintf(stderr,
-                 "Logo OpenGL: this OpenGL context cannot run fixed-function GL: its set-up "
-                 "failed with %s (OpenGL %s, %s); the logo needs a compatibility or "
-                 "legacy context\n",
-                 glErrorName(error), contextText(GL_VERSION), contextText(GL_RENDERER));
+    // Room for any version and renderer a driver reports; a longer one is cut, never overrun.
+    char reason[1024];
+    std::snprintf(reason, sizeof reason,
+                  "this OpenGL context cannot run fixed-function GL: its set-up failed with %s "
+                  "(OpenGL %s, %s); the logo needs a compatibility or legacy context",
+                  glErrorName(error), contextText(GL_VERSION), contextText(GL_RENDERER));
+    std::fprintf(stderr, "Logo OpenGL: %s\n", reason);
+#if defined(_WIN32)
+    // A Windows program has no console to read standard error on: the user sees this box.
+    MessageBoxA(nullptr, reason, "Logo OpenGL", MB_OK | MB_ICONERROR);
+#endif
     std::exit(1);
 }

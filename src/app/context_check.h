@@ -10,5 +10,6 @@ const char *glErrorName(unsigned int error);
 const char *contextText(unsigned int name);
 
 // Returns when the context raised no error; otherwise says in one line on
-// standard error why the logo cannot be drawn, and ends the process with status 1.
+// standard error (on Windows also in a message box) why the logo cannot be
+// drawn, and ends the process with status 1.
 void requireFixedFunction();

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the program for 64-bit Windows and packs it: installs the cross
+# compiler (scripts/packages/windows.txt), cross-builds Debian's freeglut once
+# into the build folder's cache/ (scripts/lib/freeglut.sh), cross-builds the
+# program with the windows preset and makes build-windows/logo-opengl-VERSION-win64.zip
+# with cpack. LOGO_BUILD_DIR moves the build folder; LOGO_WINDOWS_CACHE the
+# freeglut cache, which several build folders may share. Under CI every
+# warning is an error. Logs in the build folder's logs/.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
+source "$here/lib/freeglut.sh"
+"$here/deps.sh" build windows
+logo_use_preset windows
+log_dir=$logo_build_dir/logs
+cache=$(realpath -m "${LOGO_WINDOWS_CACHE:-$logo_build_dir/cache}")
+freeglut_cached "$cache"
+
+strict=()
+[ -z "${CI:-}" ] || strict=(-D LOGO_WARNINGS_AS_ERRORS=ON)
+echo "windows: building the program (log in $log_dir/)"
+logged_quiet=1
+# Always configured: the freeglut it is built against may have moved.
+FORCE=1 logo_configure windows -D "FreeGLUT_DIR=$cache/freeglut/lib/cmake/FreeGLUT" "${strict[@]}"
+logo_build windows
+
+# cpack works in a folder of its own; only a finished zip replaces the earlier
+# one. A zip holds local times: in UTC, the changelog's time is the same bytes
+# in every time zone.
+staging=$(mktemp -d "$logo_build_dir/package.XXXXXX")
+trap 'rm -rf "$staging"' EXIT
+logged_step windows "$log_dir/package.log" "packing the zip" \
+    env TZ=UTC0 cpack --config "$logo_build_dir/CPackConfig.cmake" -B "$staging"
+zips=("$staging"/*.zip)
+mv "${zips[0]}" "$logo_build_dir/"
+echo "windows: $logo_build_dir/$(basename "${zips[0]}")"
