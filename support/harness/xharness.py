@@ -268,6 +268,25 @@ def child_pids(pid):
     return children
 
 
+def marked_processes(name, value):
+    """"PID: command line" of every process whose environment holds NAME=VALUE:
+    a suite marks what it starts with a variable that every child inherits, and
+    so finds anything of it left running, whatever its name or parent."""
+    mark = f"{name}={value}".encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if mark not in environ.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+            found.append(f"{pid}: {command}")
+        except OSError:
+            continue  # ended meanwhile, or not ours to read
+    return found
+
+
 def group_cpu_seconds(pgid):
     """CPU time used so far by the processes of one process group."""
     ticks = 0

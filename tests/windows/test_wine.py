@@ -2,7 +2,8 @@
 own, its program run on a private X server in a private Wine prefix, made once
 for the whole suite. Checks the executable's kind and imports, the window, the
 settled picture against the end-to-end golden with the end-to-end tolerance,
-the keys, and the message box of a context that refuses the set-up. At the end
+the keys (the end-to-end suite's own tests, run against this program), and the
+message box of a context that refuses the set-up. At the end
 the Wine server ends everything it started, and nothing of the suite may still
 run.
 
@@ -33,14 +34,15 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 import e2e_support  # noqa: E402
+import test_keys  # noqa: E402
 import xharness  # noqa: E402
-from e2e_support import catch, wait_assembled  # noqa: E402
-from test_keys import OTHER_KEYS, STRONGLY  # noqa: E402
+from e2e_support import wait_assembled  # noqa: E402
 from test_picture import GOLDEN_FRACTION, GOLDEN_THRESHOLD  # noqa: E402
-from xharness import differing_fraction  # noqa: E402
 
 WINE = "/usr/lib/wine/wine64"  # the 64-bit loader itself: /usr/bin/wine asks for wine32 on stderr
 ZIP = PROBE = OUT = None
+EXE = None  # the unpacked zip's program
+WINE_SESSION = None  # the Wine of the whole suite, made by setUpModule
 
 # Windows' own DLLs that the program may import; anything else must come in the zip.
 SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "glu32.dll", "kernel32.dll", "msvcrt.dll",
@@ -101,24 +103,12 @@ class Wine:
         shutil.rmtree(self.work, ignore_errors=True)
 
     def running(self):
-        """The command lines of the processes that carry this suite's mark."""
-        mark = f"LOGO_WINE_MARK={self.work}".encode()
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/environ", "rb") as environ:
-                    if mark not in environ.read().split(b"\0"):
-                        continue
-                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    found.append(cmdline.read().replace(b"\0", b" ").decode(errors="replace"))
-            except OSError:
-                continue
-        return found
+        """The processes that carry this suite's mark."""
+        return xharness.marked_processes("LOGO_WINE_MARK", self.work)
 
-    def program(self, exe, title=xharness.TITLE, **env):
-        """Starts a Windows program and waits for its window of the given title."""
-        return xharness.Program(self.server, WINE, args=[exe], env=dict(self.env, **env),
-                                title=title).__enter__()
+    def program(self, exe):
+        """Starts a Windows program and waits for its window titled "Logo OpenGL"."""
+        return xharness.Program(self.server, WINE, args=[exe], env=self.env).__enter__()
 
 
 def changelog_time():
@@ -128,34 +118,57 @@ def changelog_time():
     return int(stamp)
 
 
-class WineTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.unpacked = tempfile.mkdtemp(prefix="logo-zip-")
-        cls.addClassCleanup(shutil.rmtree, cls.unpacked, ignore_errors=True)
-        subprocess.run(["unzip", "-q", ZIP, "-d", cls.unpacked], check=True)
-        folder = os.path.basename(ZIP)[:-len(".zip")]
-        cls.exe = os.path.join(cls.unpacked, folder, "logo-opengl.exe")
-        cls.wine = Wine().__enter__()
-        cls.addClassCleanup(cls.end_wine)
+def setUpModule():
+    """Unpacks the zip as a user would and makes the suite's Wine."""
+    global EXE, WINE_SESSION
+    unpacked = tempfile.mkdtemp(prefix="logo-zip-")
+    unittest.addModuleCleanup(shutil.rmtree, unpacked, ignore_errors=True)
+    subprocess.run(["unzip", "-q", ZIP, "-d", unpacked], check=True)
+    EXE = os.path.join(unpacked, os.path.basename(ZIP)[:-len(".zip")], "logo-opengl.exe")
+    e2e_support.configure(EXE, OUT)
+    WINE_SESSION = Wine().__enter__()
+    unittest.addModuleCleanup(end_wine)
 
-    @classmethod
-    def end_wine(cls):
-        cls.wine.__exit__()
-        left = cls.wine.running()
-        if left:
-            raise AssertionError(f"still running after the suite: {left}")
 
-    def program(self, exe=None, **kwargs):
-        program = self.wine.program(exe or self.exe, **kwargs)
+def end_wine():
+    WINE_SESSION.__exit__()
+    left = WINE_SESSION.running()
+    if left:
+        raise AssertionError(f"still running after the suite: {left}")
+
+
+class UnderWine:
+    """Runs an end-to-end test's body against the zip's program under Wine: its
+    server is the suite's X server, its program the Windows one."""
+
+    def server(self, **kwargs):
+        return WINE_SESSION.server
+
+    def program(self, server=None, binary=None, args=()):
+        program = WINE_SESSION.program(binary or EXE)
+        self._started.append(program.proc)
         self.addCleanup(program.kill)
         return program
 
-    def save(self, picture, name):
-        os.makedirs(OUT, exist_ok=True)
-        path = os.path.join(OUT, f"{self.id()}.{name}.png")
-        xharness.save_png(picture, path)
-        return path
+
+# The keys as the end-to-end suite presses them: Esc in flight and assembled
+# exits 0 with nothing on standard error, space scatters and reassembles the
+# same picture, the 25 other keys change nothing.
+class EscapeUnderWineTest(UnderWine, test_keys.EscapeTest):
+    pass
+
+
+class SpaceUnderWineTest(UnderWine, test_keys.SpaceTest):
+    pass
+
+
+class OtherKeysUnderWineTest(UnderWine, test_keys.OtherKeysTest):
+    pass
+
+
+class WineTest(UnderWine, e2e_support.E2ETest):
+    """What only the Windows build has: the zip, the executable's kind, Wine's
+    window, and the message box."""
 
     def test_zip_holds_the_program_readme_and_licence_at_the_changelog_time(self):
         folder = os.path.basename(ZIP)[:-len(".zip")]
@@ -173,16 +186,16 @@ class WineTest(unittest.TestCase):
             self.assertEqual(calendar.timegm(info.date_time + (0, 0, 0)) // 2, expected // 2, name)
 
     def test_executable_is_a_windows_program_importing_only_system_dlls(self):
-        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", self.exe],
+        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", EXE],
                                  capture_output=True, text=True, check=True).stdout
         self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
         imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
-        shipped = {name.lower() for name in os.listdir(os.path.dirname(self.exe))}
+        shipped = {name.lower() for name in os.listdir(os.path.dirname(EXE))}
         self.assertEqual(imported - SYSTEM_DLLS - shipped, set())
 
     def test_window_title_place_and_size(self):
         program = self.program()
-        info = self.wine.server.run("xwininfo", "-id", program.window)
+        info = WINE_SESSION.server.run("xwininfo", "-id", program.window)
         self.assertRegex(info, r'xwininfo: Window id: 0x[0-9a-f]+ "Logo OpenGL"\n')
         self.assertEqual(program.geometry(), INSIDE)
 
@@ -193,49 +206,9 @@ class WineTest(unittest.TestCase):
                                        f"{self.id()}.golden", OUT, GOLDEN_THRESHOLD,
                                        GOLDEN_FRACTION)
 
-    def test_space_scatters_then_reassembles_the_same_picture(self):
-        program = self.program()
-        assembled = wait_assembled(program)
-        program.stop()
-        program.key("space")
-        flying = catch(program, lambda shot: differing_fraction(shot, assembled) > STRONGLY)
-        self.save(flying, "after_space")
-        program.cont()
-        again = wait_assembled(program)
-        xharness.assert_pictures_match(again, assembled, f"{self.id()}.again", OUT, 0, 0.0)
-        self.assertIsNone(program.proc.poll())
-
-    def test_other_keys_change_nothing(self):
-        program = self.program()
-        assembled = wait_assembled(program)
-        for key in OTHER_KEYS:
-            program.key(key)
-            shot = wait_assembled(program)
-            self.assertIsNone(program.proc.poll(), f"the program ended on {key}")
-            if not (shot == assembled).all():
-                self.fail(f"{key} changed the picture; {self.save(shot, key)}")
-
-    def test_escape_exits_zero_with_nothing_on_standard_error(self):
-        golden = xharness.load_png(e2e_support.GOLDEN)
-        for moment in ("in flight", "assembled"):
-            with self.subTest(moment):
-                program = self.program()
-                if moment == "in flight":
-                    program.stop()
-                    self.assertGreater(differing_fraction(program.screenshot(), golden),
-                                       STRONGLY, "the first picture is already assembled")
-                    # The key waits in the stopped program's queue and is its next event.
-                    program.key("Escape")
-                    program.cont()
-                else:
-                    wait_assembled(program)
-                    program.key("Escape")
-                self.assertEqual(program.wait_exit(), 0)
-                self.assertEqual(program.proc.stderr.read(), b"")
-
     def test_refused_context_is_named_in_a_message_box(self):
         # The box's caption is the program's name; the probe's own window has another.
-        probe = self.program(PROBE, title="Logo OpenGL")
+        probe = self.program(binary=PROBE)
         self.assertIsNone(probe.proc.poll(), "the probe ended before the box was closed")
         left, top, width, height = probe.geometry()
         self.assertNotEqual((width, height), (300, 225), "that is a logo window, not a box")
@@ -252,6 +225,6 @@ if __name__ == "__main__":
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     ZIP, PROBE, OUT = (os.path.abspath(path) for path in sys.argv[1:])
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WineTest)
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
