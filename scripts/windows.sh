@@ -7,6 +7,11 @@
 # freeglut cache, which several build folders may share. Under CI every
 # warning is an error. Logs in the build folder's logs/.
 set -euo pipefail
+case "${1:-}" in
+    '') ;;
+    -h | --help) sed -n '2,/^set -euo/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+    *) echo "windows: unknown argument '$1': the script takes none (--help says what it does)" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
