@@ -348,8 +348,8 @@ class TargetsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
             os.mkdir(os.path.join(directory, "x.gif"))
             os.makedirs(os.path.join(directory, "seq", "step-0002.png"))
-            cases = [(["--animate", "--out", f"{directory}/x.gif"], "Is a directory"),
-                     (["--steps", "0:3", "--out", f"{directory}/seq"], "Is a directory"),
+            cases = [(["--animate", "--out", f"{directory}/x.gif"], "it is a directory"),
+                     (["--steps", "0:3", "--out", f"{directory}/seq"], "it is a directory"),
                      (["--out", f"{directory}/missing/a.png"], "No such file or directory")]
             for args, reason in cases:
                 with self.subTest(args=args[:-1]):

@@ -38,6 +38,8 @@ LONG_RUN = ("--steps", "0:237", "--size", "300x225")
 ENDLESS_RUN = ("--steps", "0:9999", "--size", "300x225")
 LINE = re.compile(rb"\r(logo-capture: \d+ of (?:61|238|10000)[^\r\n\033]*)\033\[K")
 LINE_TEXT = re.compile(r"logo-capture: \d+ of \d+")
+# Where the terminal takes no escapes: spaces over what a longer line left.
+PLAIN_LINE = re.compile(rb"\r(logo-capture: \d+ of (?:61|238)[^\r\n\033]*)")
 
 
 def play(output, columns):
@@ -71,17 +73,21 @@ def play(output, columns):
     return ["".join(r).rstrip() for r in rows if "".join(r).strip()]
 
 
-def tool_env(after):
+def tool_env(after, term="xterm"):
+    """The tool's environment: the line after `after` seconds, TERM as given
+    (None: unset), whatever the environment the tests run in has."""
     env = dict(os.environ)
-    env.pop("LOGO_CAPTURE_PROGRESS_AFTER", None)
-    if after is not None:
-        env["LOGO_CAPTURE_PROGRESS_AFTER"] = after
+    for name, value in (("LOGO_CAPTURE_PROGRESS_AFTER", after), ("TERM", term)):
+        env.pop(name, None)
+        if value is not None:
+            env[name] = value
     return env
 
 
-def run_on_terminal(args, columns=80, when_shown=None, after="0", timeout=120):
+def run_on_terminal(args, columns=80, when_shown=None, after="0", timeout=120, term="xterm"):
     """Runs the tool with a pseudo-terminal as standard output and error, the
-    line shown after `after` seconds (None: the tool's own second).
+    line shown after `after` seconds (None: the tool's own second) and TERM
+    as given.
 
     when_shown(process) is called once, as soon as the first progress line has
     arrived. Returns (exit status, every byte the terminal received)."""
@@ -92,7 +98,7 @@ def run_on_terminal(args, columns=80, when_shown=None, after="0", timeout=120):
     attributes[1] &= ~termios.OPOST
     termios.tcsetattr(slave, termios.TCSANOW, attributes)
     process = subprocess.Popen([TOOL, *args], stdin=subprocess.DEVNULL, stdout=slave,
-                               stderr=slave, env=tool_env(after))
+                               stderr=slave, env=tool_env(after, term))
     os.close(slave)
     output = b""
     deadline = time.monotonic() + timeout
@@ -111,7 +117,7 @@ def run_on_terminal(args, columns=80, when_shown=None, after="0", timeout=120):
             if not chunk:
                 break
             output += chunk
-            if when_shown and LINE.search(output):
+            if when_shown and (LINE.search(output) or PLAIN_LINE.search(output)):
                 when_shown(process)
                 when_shown = None
         return process.wait(timeout=max(1.0, deadline - time.monotonic())), output
@@ -182,7 +188,9 @@ class ProgressTest(unittest.TestCase):
         self.assertEqual(status, 1, output)
         screen = play(output, 300)
         self.assertEqual(len(screen), 1, screen)
-        self.assertRegex(screen[0], r"^logo-capture: cannot write '.*': .+$")
+        self.assertRegex(screen[0],
+                         r"^logo-capture: the output directory '.*' was moved or removed "
+                         r"during the run$")
 
     def test_interruption_clears_the_line(self):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -193,6 +201,21 @@ class ProgressTest(unittest.TestCase):
                 self.assertEqual(status, -number, output[-200:])
                 screen = play(output, 80)
                 self.assertFalse([row for row in screen if LINE_TEXT.match(row)], screen)
+
+    def test_plain_line_where_the_terminal_takes_no_escapes(self):
+        # (TERM, None: unset); the line and its clearing, without escapes,
+        # and on a signal too.
+        for term in ("dumb", "", None):
+            for interrupted in (False, True):
+                with self.subTest(term=term, interrupted=interrupted):
+                    status, output = run_on_terminal(
+                        [*(LONG_RUN if interrupted else RUN), "--out", self.fresh_directory()],
+                        term=term, when_shown=(lambda process: process.send_signal(
+                            signal.SIGTERM)) if interrupted else None)
+                    self.assertEqual(status, -signal.SIGTERM if interrupted else 0, output)
+                    self.assertTrue(PLAIN_LINE.search(output), output[-200:])
+                    self.assertNotIn(b"\033", output)
+                    self.assertEqual(play(output, 80), [])
 
     def test_quiet_shows_no_line(self):
         status, output = run_on_terminal(["--quiet", *RUN, "--out", self.fresh_directory()])

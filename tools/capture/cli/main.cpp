@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/animation.h"
@@ -35,6 +36,7 @@
 #include "render_helpers.h"
 #include "run_files.h"
 #include "stack_check.h"
+#include "standard_output.h"
 #include "webp_writer.h"
 
 namespace {
@@ -58,10 +60,8 @@ void noteWhatTheStackGrants() {
 
 // --help and --version: text on standard output, which may be full or closed.
 int printText(const std::string &text) {
-    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        return fail(1, std::string("cannot write to standard output: ") + std::strerror(errno));
-    }
-    return 0;
+    std::string error;
+    return writeStandardOutput(text.data(), text.size(), "the text", error) ? 0 : fail(1, error);
 }
 
 int printVersion(const CaptureOptions &options) {
@@ -407,6 +407,10 @@ int runCapture(const CaptureOptions &options) {
         return fail(2,
                     "--out for --steps must name an existing directory, not '" + options.out + "'");
     }
+    if (options.out == "-" && standardOutputIsTerminal()) {
+        return fail(1, "standard output is a terminal, which takes no PNG picture; "
+                       "send it to a file or a pipe");
+    }
     if (!checkTargets(targetsOf(options), error)) {
         return fail(1, error);
     }
@@ -458,22 +462,26 @@ int main(int argc, char **argv) {
         return fail(2, error);
     }
     installCleanupHandlers(clearProgressLine);
-    if (options.mode == CaptureMode::check) {
-        // The exit status is the verdict's: once the line is out and the
-        // difference picture in its place, nothing is left to clean up, and a
-        // driver that crashes in its exit handlers (zink on lavapipe, closing
-        // freeglut's display) must not turn the verdict into a crash.
-        int status = runStackCheck(options);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(status);
-    }
     try {
+        if (options.mode == CaptureMode::check) {
+            // The exit status is the verdict's: once the line is out and the
+            // difference picture in its place, nothing is left to clean up, and a
+            // driver that crashes in its exit handlers (zink on lavapipe, closing
+            // freeglut's display) must not turn the verdict into a crash.
+            int status = checkDriverLimits(1, 0, error) ? runStackCheck(options) : fail(1, error);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            _exit(status);
+        }
         return runCapture(options);
     } catch (const std::bad_alloc &) {
         // The pictures' buffers are as large as the size asked for.
         removeTemporaries();
         return fail(1, "not enough memory for pictures of " + std::to_string(options.width) + "x" +
                            std::to_string(options.height));
+    } catch (const std::system_error &refused) {
+        // A thread the system would not start, under a process limit.
+        removeTemporaries();
+        return fail(1, std::string("cannot start a thread: ") + refused.code().message());
     }
 }

@@ -1,6 +1,9 @@
 // One self-updating line on standard error: "\r", the text, then "erase to the
 // end of the line", written with a single write(2) so that no half line is
 // ever on the terminal; cleared the same way, also from a signal handler.
+// Where the terminal takes no escape sequences (TERM dumb, empty or unset)
+// spaces cover what the line before left, and the clearing is "\r", spaces,
+// "\r".
 #include "progress.h"
 
 #include <sys/ioctl.h>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -50,7 +54,50 @@ void writeAll(const char *text, std::size_t length) {
 
 int terminalColumns() {
     struct winsize size = {};
-    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    int columns = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    // A terminal that cannot say its width is taken to be 80 wide, so the
+    // line never wraps and "\r" always finds its start.
+    return columns > 0 ? columns : 80;
+}
+
+// The plain form's clearing text, as long as the widest line drawn; filled
+// before each line is written, so the handler always finds it whole.
+bool plainLine = false;
+const std::size_t plainWidthLimit = 512;
+char plainClear[plainWidthLimit + 2];
+std::atomic<std::size_t> plainClearLength{0};
+std::size_t plainWidth = 0;
+
+// TERM names a terminal that obeys "erase to the end of the line".
+bool terminalTakesEscapes() {
+    const char *term = std::getenv("TERM");
+    return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+// The clearing sequence of the line shown: for the signal handler.
+void writeClear() {
+    if (plainLine) {
+        writeAll(plainClear, plainClearLength.load());
+    } else {
+        writeAll(clearSequence, sizeof clearSequence - 1);
+    }
+}
+
+// The plain line: the text, then spaces over what is left of a longer line.
+std::string plainText(const std::string &text) {
+    std::size_t width = text.size() < plainWidthLimit ? text.size() : plainWidthLimit;
+    std::string line = "\r" + text.substr(0, width);
+    if (plainWidth > width) {
+        line.append(plainWidth - width, ' ');
+    }
+    if (width > plainWidth) {
+        plainWidth = width;
+        plainClear[0] = '\r';
+        std::memset(plainClear + 1, ' ', plainWidth);
+        plainClear[plainWidth + 1] = '\r';
+        plainClearLength.store(plainWidth + 2);
+    }
+    return line;
 }
 
 // m:ss, or h:mm:ss from an hour on.
@@ -67,8 +114,8 @@ std::string clockText(double seconds) {
 }
 
 void drawLine(double elapsed) {
-    std::string line =
-        "\r" + progressText(framesDone, totalFrames, elapsed, terminalColumns()) + "\033[K";
+    std::string text = progressText(framesDone, totalFrames, elapsed, terminalColumns());
+    std::string line = plainLine ? plainText(text) : "\r" + text + "\033[K";
     // Shown before the write: a signal arriving during it clears what it wrote.
     lineShown.store(true);
     lineWriting.store(true);
@@ -80,7 +127,7 @@ void drawLine(double elapsed) {
     // A handler that ran between the check and the write has cleared already;
     // the line it could not see goes too.
     if (lineBarred.load()) {
-        writeAll(clearSequence, sizeof clearSequence - 1);
+        writeClear();
     }
 }
 
@@ -113,6 +160,7 @@ void startProgress(long total, bool wanted) {
     quietStart =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     enabled = wanted && isatty(STDERR_FILENO) == 1;
+    plainLine = !terminalTakesEscapes();
     totalFrames = total;
     framesDone = 0;
     started = Clock::now();
@@ -135,7 +183,7 @@ void frameDone() {
 
 void endProgress() {
     if (everDrawn) {
-        writeAll(clearSequence, sizeof clearSequence - 1);
+        writeClear();
     }
     lineShown.store(false);
     everDrawn = false;
@@ -152,7 +200,7 @@ void clearProgressLine() {
         nanosleep(&pause, nullptr);
     }
     if (lineShown.exchange(false)) {
-        writeAll(clearSequence, sizeof clearSequence - 1);
+        writeClear();
     }
     errno = savedErrno;
 }

@@ -25,6 +25,7 @@
 #include "png_reader.h"
 #include "png_writer.h"
 #include "reference_pictures.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -175,8 +176,11 @@ int runStackCheck(const CaptureOptions &options) {
     std::string failure =
         diffPath.empty() ? std::string() : writeDifference(diffPath, paths, pictures);
     std::string line = checkVerdict(paths, failure.empty() ? diffPath : std::string()) + failure;
-    if (!options.quiet) {
-        std::printf("%s\n", escapeControls(line).c_str());
+    std::string printed = escapeControls(line) + "\n";
+    if (!options.quiet &&
+        !writeStandardOutput(printed.data(), printed.size(), "the verdict", error)) {
+        reportLine(error);
+        return 1;
     }
     return matches ? 0 : 1;
 }

@@ -1,9 +1,12 @@
-// Temporary-then-rename writing. A set is put in place in three passes, with
-// interrupting signals held off: hard links keep every old target under a
-// second name (where the file system has none, the old file moves there), the
-// renames follow, and if one fails the second names are renamed back, so no
-// earlier file is ever lost; an unchangeable target is found by its link
-// failing before anything moves.
+// Temporary-then-rename writing. A single file is one rename. A set is put in
+// place under the directory's lock, with interrupting signals held off, in
+// passes each synced before the next: a journal of what is to change, hard
+// links that keep every earlier target under a second name (where the file
+// system has none, the earlier file moves there), then the renames. Removing
+// the journal is the commit point; a failure or a signal before it renames
+// the second names back, so no earlier file is ever lost, and a run that dies
+// leaves the journal for the next one to do the same. An unchangeable target
+// is found by its link failing before anything moves.
 #include "atomic_file.h"
 
 #include <fcntl.h>
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commit_journal.h"
+
 namespace {
 
 std::string cannotWrite(const std::string &target, int code) {
@@ -27,6 +32,24 @@ void splitPath(const std::string &path, std::string &directory, std::string &nam
     std::size_t slash = path.rfind('/');
     directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string movedDirectory(const std::string &target) {
+    std::string directory;
+    std::string name;
+    splitPath(target, directory, name);
+    return "the output directory '" + directory + "' was moved or removed during the run";
+}
+
+// The reason a target cannot be written, from the errno of the attempt.
+std::string targetError(const std::string &target, int code) {
+    if (code == ESTALE) {
+        return movedDirectory(target);
+    }
+    if (code == EISDIR) {
+        return "cannot write '" + target + "': it is a directory";
+    }
+    return cannotWrite(target, code);
 }
 
 // Whether the file at name in directory carries the immutable or the
@@ -59,7 +82,7 @@ bool checkTargetName(int directory, const std::string &target, const std::string
         return false;
     }
     if (S_ISDIR(info.st_mode)) {
-        error = cannotWrite(target, EISDIR);
+        error = targetError(target, EISDIR);
         return false;
     }
     if (S_ISREG(info.st_mode) && isUnchangeable(directory, name.c_str())) {
@@ -69,74 +92,31 @@ bool checkTargetName(int directory, const std::string &target, const std::string
     return true;
 }
 
-// An existing file's permission bits, given to the temporary before it
-// takes the file's place.
-void keepMode(int directory, const AtomicFile &file) {
+// The earlier file's permission bits (it is at the name earlier), given to
+// the temporary before it takes the file's place.
+void keepMode(int directory, const char *earlier, const char *temporary) {
     struct stat info = {};
-    if (fstatat(directory, file.targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode)) {
+    if (fstatat(directory, earlier, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
         // Best effort: where the bits cannot be given, the new file keeps
         // the temporary's own mode.
-        if (fchmodat(directory, file.temporaryName, info.st_mode & 07777, 0) != 0) {
+        if (fchmodat(directory, temporary, info.st_mode & 07777, 0) != 0) {
             return;
         }
     }
 }
 
-struct Backup {
-    char name[temporaryNameSize] = {};
-    bool made = false;   // the target's old file also has this name
-    bool moved = false;  // ... and only this one, until it is renamed back
-};
-
-void nameBackup(Backup &backup, unsigned number, unsigned attempt) {
-    std::snprintf(backup.name, sizeof backup.name, ".logo-capture-%ld-%u.old",
-                  static_cast<long>(getpid()), number * 100 + attempt);
-}
-
-// Without hard links the old file itself moves to the second name, under a
-// name nothing else has, and is renamed back if the set cannot be put in place.
-bool moveAside(int directory, const AtomicFile &file, unsigned number, Backup &backup) {
-    struct stat info = {};
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        nameBackup(backup, number, attempt);
-        if (fstatat(directory, backup.name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            continue;
-        }
-        if (renameat(directory, file.targetName.c_str(), directory, backup.name) != 0) {
-            return false;
-        }
-        backup.made = true;
-        backup.moved = true;
-        return true;
-    }
-    errno = EEXIST;
-    return false;
-}
-
-// A second name for the target's current file, if it has one; false when the
-// target must not be replaced. Without hard links (EPERM on file systems that
-// have none) a plain file is moved to the second name instead.
-bool makeBackup(int directory, const AtomicFile &file, unsigned number, Backup &backup,
+// The target's earlier file under the entry's second name: a hard link, or
+// where the file system has none (EPERM, EOPNOTSUPP) the file itself moved
+// there. False with the reason when the target must not be replaced.
+bool makeBackup(int directory, const AtomicFile &file, const JournalEntry &entry,
                 std::string &error) {
-    struct stat info = {};
-    if (fstatat(directory, file.targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (entry.backup[0] == '\0' ||
+        linkat(directory, entry.target.c_str(), directory, entry.backup, 0) == 0) {
         return true;
-    }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        nameBackup(backup, number, attempt);
-        if (linkat(directory, file.targetName.c_str(), directory, backup.name, 0) == 0) {
-            backup.made = true;
-            return true;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
     }
     int code = errno;
-    if ((code == EPERM || code == EOPNOTSUPP) && !S_ISDIR(info.st_mode) &&
-        !isUnchangeable(directory, file.targetName.c_str())) {
-        if (moveAside(directory, file, number, backup)) {
+    if ((code == EPERM || code == EOPNOTSUPP) && !isUnchangeable(directory, entry.target.c_str())) {
+        if (renameat(directory, entry.target.c_str(), directory, entry.backup) == 0) {
             return true;
         }
         code = errno;
@@ -145,50 +125,92 @@ bool makeBackup(int directory, const AtomicFile &file, unsigned number, Backup &
     return false;
 }
 
-// Old files that were moved aside go back to their names.
-void restoreMoved(int directory, std::vector<AtomicFile> &files, std::vector<Backup> &backups,
-                  std::size_t from) {
-    for (std::size_t j = from; j < files.size(); ++j) {
-        if (backups[j].moved &&
-            renameat(directory, backups[j].name, directory, files[j].targetName.c_str()) == 0) {
-            backups[j].made = false;
-            backups[j].moved = false;
-        }
-    }
-}
-
-bool renameAll(int directory, std::vector<AtomicFile> &files, std::vector<Backup> &backups,
-               std::string &error) {
+// What the journal will hold: each target, its temporary and, where it has a
+// file now, the second name that file keeps until the set stands.
+std::vector<JournalEntry> entriesOf(int directory, const std::vector<AtomicFile> &files) {
+    std::vector<JournalEntry> entries(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!makeBackup(directory, files[i], static_cast<unsigned>(i), backups[i], error)) {
-            restoreMoved(directory, files, backups, 0);
-            return false;
-        }
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        keepMode(directory, files[i]);
-        if (renameat(directory, files[i].temporaryName, directory, files[i].targetName.c_str()) ==
-            0) {
-            forgetTemporary(files[i].slot);
-            files[i].slot = -1;
-            continue;
-        }
-        error = cannotWrite(files[i].target, errno);
-        // Back to the state before the run: old files under their names, new
-        // names that had no file removed.
-        for (std::size_t j = 0; j < i; ++j) {
-            if (backups[j].made) {
-                renameat(directory, backups[j].name, directory, files[j].targetName.c_str());
-                backups[j].made = false;
-                backups[j].moved = false;
-            } else {
-                unlinkat(directory, files[j].targetName.c_str(), 0);
+        entries[i].target = files[i].targetName;
+        std::memcpy(entries[i].temporary, files[i].temporaryName, temporaryNameSize);
+        struct stat info = {};
+        if (fstatat(directory, files[i].targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            nameBackup(entries[i].backup, i);
+            // Only a dead run of the same number can have left this name.
+            if (fstatat(directory, entries[i].backup, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                unlinkat(directory, entries[i].backup, 0);
             }
         }
-        restoreMoved(directory, files, backups, i);
+    }
+    return entries;
+}
+
+// The journal, then the second names, then the renames, each pass made
+// durable before the next; then the commit point. Any failure, or a signal
+// before the commit point, rolls every target back.
+bool renameAll(int directory, std::vector<AtomicFile> &files, std::string &error) {
+    std::vector<JournalEntry> entries = entriesOf(directory, files);
+    if (!writeJournal(directory, entries)) {
+        error = cannotWrite(files.front().target, errno);
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < files.size(); ++i) {
+        ok = heldInterruption() == 0 && makeBackup(directory, files[i], entries[i], error);
+    }
+    if (ok && fsync(directory) != 0) {
+        error = cannotWrite(files.front().target, errno);
+        ok = false;
+    }
+    for (std::size_t i = 0; ok && i < files.size(); ++i) {
+        const char *earlier =
+            entries[i].backup[0] != '\0' ? entries[i].backup : files[i].targetName.c_str();
+        keepMode(directory, earlier, files[i].temporaryName);
+        ok = heldInterruption() == 0;
+        if (ok && renameat(directory, files[i].temporaryName, directory,
+                           files[i].targetName.c_str()) != 0) {
+            error = cannotWrite(files[i].target, errno);
+            ok = false;
+        }
+    }
+    if (ok && heldInterruption() == 0 && fsync(directory) == 0 && removeJournal(directory)) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            forgetTemporary(files[i].slot);
+            files[i].slot = -1;
+            if (entries[i].backup[0] != '\0') {
+                unlinkat(directory, entries[i].backup, 0);
+            }
+        }
+        return true;
+    }
+    // An interruption ends the process once the targets are back; any other
+    // failure has its reason in error by now, or in errno.
+    if (ok) {
+        error = cannotWrite(files.front().target, errno);
+    }
+    // Where the way back fails part-way, the journal stays for the next run,
+    // which tries again.
+    if (rollBackEntries(directory, entries)) {
+        removeJournal(directory);
+    }
+    return false;
+}
+
+// The run directory is still where the targets name it.
+bool directoryInPlace(const std::vector<AtomicFile> &files, std::string &error) {
+    std::string directory;
+    std::string name;
+    splitPath(files.front().target, directory, name);
+    if (!openRunDirectory(directory.c_str())) {
+        error = targetError(files.front().target, errno);
         return false;
     }
     return true;
+}
+
+void discardAll(std::vector<AtomicFile> &files) {
+    for (AtomicFile &file : files) {
+        discardAtomicFile(file);
+    }
 }
 
 }  // namespace
@@ -199,7 +221,7 @@ bool checkTargets(const std::vector<std::string> &targets, std::string &error) {
     for (const std::string &target : targets) {
         splitPath(target, directory, name);
         if (!openRunDirectory(directory.c_str())) {
-            error = cannotWrite(target, errno);
+            error = targetError(target, errno);
             return false;
         }
         if (!checkTargetName(runDirectory(), target, name, error)) {
@@ -222,7 +244,7 @@ bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &er
     std::string directory;
     splitPath(target, directory, file.targetName);
     if (!openRunDirectory(directory.c_str())) {
-        error = cannotWrite(target, errno);
+        error = targetError(target, errno);
         return false;
     }
     file.slot = createTemporary(file.temporaryName, file.descriptor);
@@ -282,35 +304,70 @@ bool commitAtomicFile(AtomicFile &file, std::string &error) {
     std::vector<AtomicFile> one(1, file);
     file.descriptor = -1;
     file.slot = -1;
-    return commitAtomicFiles(one, error);
+    AtomicFile &only = one.front();
+    if (!finishAtomicFile(only, error) || !directoryInPlace(one, error)) {
+        discardAtomicFile(only);
+        return false;
+    }
+    int directory = runDirectory();
+    // One rename is whole by itself: the last run to rename wins.
+    holdInterruptions();
+    keepMode(directory, only.targetName.c_str(), only.temporaryName);
+    bool renamed = heldInterruption() == 0 &&
+                   renameat(directory, only.temporaryName, directory, only.targetName.c_str()) == 0;
+    if (!renamed) {
+        error = targetError(only.target, errno);
+        discardAtomicFile(only);
+        releaseInterruptions();
+        return false;
+    }
+    forgetTemporary(only.slot);
+    only.slot = -1;
+    // The rename is durable only once the directory is synced.
+    if (fsync(directory) != 0) {
+        error = cannotWrite(only.target, errno);
+        return false;
+    }
+    return true;
 }
 
 bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error) {
+    if (files.empty()) {
+        return true;
+    }
     for (AtomicFile &file : files) {
         if (!finishAtomicFile(file, error)) {
-            for (AtomicFile &each : files) {
-                discardAtomicFile(each);
-            }
+            discardAll(files);
             return false;
         }
     }
+    if (!directoryInPlace(files, error)) {
+        discardAll(files);
+        return false;
+    }
     int directory = runDirectory();
-    std::vector<Backup> backups(files.size());
+    // One set at a time in a directory; a commit a dead run left half done is
+    // undone before this one starts.
+    if (!lockRunDirectory()) {
+        error = "cannot lock the output directory for '" + files.front().target +
+                "': " + std::strerror(errno);
+        discardAll(files);
+        return false;
+    }
+    if (!recoverInterruptedCommit(directory)) {
+        error = "cannot undo what an interrupted earlier run left for '" + files.front().target +
+                "': " + std::strerror(errno);
+        discardAll(files);
+        unlockRunDirectory();
+        return false;
+    }
     holdInterruptions();
-    bool renamed = renameAll(directory, files, backups, error);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        // A moved file that could not go back is the only copy left: kept.
-        if (backups[i].made && (renamed || !backups[i].moved)) {
-            unlinkat(directory, backups[i].name, 0);
-        }
-        discardAtomicFile(files[i]);
+    bool renamed = renameAll(directory, files, error);
+    discardAll(files);
+    unlockRunDirectory();
+    if (!renamed) {
+        releaseInterruptions();
     }
-    // The renames are durable only once the directory is synced.
-    if (renamed && fsync(directory) != 0) {
-        error = cannotWrite(files.empty() ? std::string(".") : files.front().target, errno);
-        renamed = false;
-    }
-    releaseInterruptions();
     return renamed;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "machine_cores.h"
@@ -44,10 +46,16 @@ FramePipeline::FramePipeline(FrameSink &sink, int width, int height, bool alpha,
         sigaddset(&interrupting, SIGTERM);
         sigaddset(&interrupting, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
-        for (int i = 0; i < workerCount; ++i) {
-            workers.emplace_back(&FramePipeline::encodeLoop, this);
+        try {
+            for (int i = 0; i < workerCount; ++i) {
+                workers.emplace_back(&FramePipeline::encodeLoop, this);
+            }
+            writer = std::thread(&FramePipeline::writeLoop, this);
+        } catch (const std::system_error &refused) {
+            // Under a process limit: the run fails with the reason, and the
+            // threads that did start end at finish like the rest.
+            fail(std::string("cannot start an encoding thread: ") + refused.code().message());
         }
-        writer = std::thread(&FramePipeline::writeLoop, this);
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
 }
@@ -134,7 +142,12 @@ void FramePipeline::encodeNext(std::unique_lock<std::mutex> &held) {
     }
     held.unlock();
     if (job->ok) {
-        job->ok = output.encodeFrame(*job->frame, job->previous.get(), job->bytes, job->error);
+        try {
+            job->ok = output.encodeFrame(*job->frame, job->previous.get(), job->bytes, job->error);
+        } catch (const std::bad_alloc &) {
+            job->ok = false;
+            job->error = "not enough memory to encode a frame";
+        }
     }
     // The predecessor is needed by this job alone; its buffer may go back to
     // the pool, which takes the lock.
@@ -176,7 +189,12 @@ void FramePipeline::writeLoop() {
         bool ok = job->ok;
         std::string error = job->error;
         if (ok) {
-            ok = output.writeFrame(*job->frame, job->bytes, error);
+            try {
+                ok = output.writeFrame(*job->frame, job->bytes, error);
+            } catch (const std::bad_alloc &) {
+                ok = false;
+                error = "not enough memory to write a frame";
+            }
         }
         if (!ok) {
             fail(error);

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "atomic_file.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -137,11 +138,7 @@ bool writePngToStandardOutput(int width, int height, int channels,
         error = "cannot make the PNG picture: " + reason;
         return false;
     }
-    if (!writeAll(STDOUT_FILENO, encoded.data(), encoded.size())) {
-        error = std::string("cannot write the picture to standard output: ") + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return writeStandardOutput(encoded.data(), encoded.size(), "the picture", error);
 }
 
 bool PngSequenceSink::encodeFrame(const Frame &frame, const Frame *,

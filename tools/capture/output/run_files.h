@@ -21,9 +21,25 @@ const long maxRunFiles = 10000;
 // unannounced. Called once by main, before any file.
 void installCleanupHandlers(void (*onInterrupt)());
 
-// Opens the directory the run writes in; every temporary lives there. A
-// second call with another directory fails with EXDEV. False with errno set.
+// Opens the directory the run writes in; every temporary lives there. The
+// first call also tidies it, under its lock: a commit a dead run left half
+// done is rolled back and the files of runs whose process has gone are
+// removed. A later call whose path no longer leads to that directory (moved
+// or removed since) fails with ESTALE. False with errno set.
 bool openRunDirectory(const char *directory);
+
+// Takes the run directory's lock, waiting while another run holds it, so that
+// one run at a time changes its names. False with errno set.
+bool lockRunDirectory();
+void unlockRunDirectory();
+
+// Removes the temporaries and backups (.logo-capture-PID-N.tmp or .old) of
+// runs whose process has gone. Called with the directory's lock held, after
+// any half-done commit is rolled back, since that may need the backups.
+void removeStaleRunFiles();
+
+// The second name of the earlier file at the index-th target of a set.
+void nameBackup(char (&name)[temporaryNameSize], std::size_t index);
 
 // The run directory's descriptor, or -1 before openRunDirectory.
 int runDirectory();
@@ -41,7 +57,11 @@ void removeTemporaries();
 void forgetTemporary(int slot);
 
 // While files are renamed into place, INT, TERM and HUP are only noted, in
-// whichever thread they arrive; releaseInterruptions then acts on a noted
-// one. So a signal takes effect before the first rename or after the last.
+// whichever thread they arrive. The commit asks heldInterruption (the noted
+// signal, or 0) before its commit point and, if one came, undoes what it did
+// and calls releaseInterruptions, which acts on it as the handler would have.
+// After the commit point the run's outcome is settled: interruptions stay
+// held until the process ends, which follows at once.
 void holdInterruptions();
+int heldInterruption();
 void releaseInterruptions();

@@ -1,0 +1,233 @@
+"""logo-capture at the edges: a signal or SIGKILL at each step of putting a
+set in place, runs racing into one directory, resource limits, and standard
+output that is full, non-blocking or a terminal.
+
+A run is stopped at a chosen step by the commit_pause preload (SIGSTOP just
+before a chosen call); the test waits for the stop and for the step's files,
+acts, and lets the run go on. Whatever happens, the directory must then hold
+one whole set, the earlier or the new, and no file of the tool's own.
+Run by ctest (label capture), one class per entry:
+    test_faults.py --tool LOGO_CAPTURE --commit-pause LIBRARY --out-dir DIR [unittest args]
+"""
+
+import hashlib
+import os
+import pty
+import pwd
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+import xharness
+from suite_options import read_suite_options
+
+TOOL = None
+COMMIT_PAUSE = None
+OUT_DIR = None
+
+# The earlier set, and the new one: six of its names replace earlier files,
+# two are new, so both ways back (a second name, no file) are taken.
+EARLIER = ("--steps", "0:5", "--size", "80x60")
+NEW = ("--steps", "0:7", "--size", "90x70")
+JOURNAL = ".logo-capture-journal"
+OWN_FILE = re.compile(r"^\.logo-capture-")
+
+
+def run_tool(*args, env=None, prefix=(), **options):
+    env = dict(os.environ, **env) if env else None
+    return subprocess.run([*prefix, TOOL, *args], capture_output=True, text=True, timeout=120,
+                          env=env, **options)
+
+
+def contents(directory):
+    """Every entry of directory, hidden ones included, with a hash of each file."""
+    found = {}
+    for name in os.listdir(directory):
+        with open(os.path.join(directory, name), "rb") as f:
+            found[name] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+def written(directory, *args):
+    """The set a run of args writes into directory, by name and hash."""
+    result = run_tool(*args, "--out", directory)
+    assert result.returncode == 0, result.stderr
+    return contents(directory)
+
+
+def start_paused(test, args, call, nth, suffix=None):
+    """A run that stops itself just before the nth call (from 1) of call; it
+    is killed when test ends, should it be left stopped."""
+    env = dict(os.environ, LD_PRELOAD=COMMIT_PAUSE, LOGO_STOP_CALL=call, LOGO_STOP_NTH=str(nth))
+    if suffix:
+        env["LOGO_STOP_SUFFIX"] = suffix
+    process = subprocess.Popen([TOOL, *args], stderr=subprocess.PIPE, text=True, env=env)
+    test.addCleanup(end_process, process)
+    xharness.poll(lambda: process.poll() is not None or xharness.process_state(process.pid) == "T",
+                  timeout=60, what=f"the run to stop before {call} {nth}")
+    assert process.poll() is None, process.communicate()[1]
+    return process
+
+
+def end_process(process):
+    if process.poll() is None:
+        process.kill()
+    process.communicate()
+
+
+def finish(process):
+    """Lets a stopped run go on; returns (status, standard error)."""
+    process.send_signal(signal.SIGCONT)
+    _, message = process.communicate(timeout=60)
+    return process.returncode, message
+
+
+def own_files(directory):
+    return sorted(name for name in os.listdir(directory) if OWN_FILE.match(name))
+
+
+# The steps of a set's commit: (step, call stopped before, which one, name
+# suffix counted, whether the new set stands once the run goes on, files the
+# step shows while stopped). Eight targets, six of them with earlier files.
+PHASES = [
+    ("journal written", "linkat", 1, None, False, lambda own: JOURNAL in own),
+    ("half the second names made", "linkat", 4, None, False,
+     lambda own: JOURNAL in own and sum(name.endswith(".old") for name in own) == 3),
+    ("half the renames made", "renameat", 5, None, False,
+     lambda own: JOURNAL in own and sum(name.endswith(".tmp") for name in own) == 4),
+    ("past the commit point", "unlinkat", 1, ".old", True,
+     lambda own: JOURNAL not in own and sum(name.endswith(".old") for name in own) == 6),
+]
+
+
+class CommitPhaseTest(unittest.TestCase):
+    """A signal or SIGKILL at each step of a commit, and the run after a kill."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.earlier, cls.new = ({}, {})
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            cls.earlier = written(directory, *EARLIER)
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            cls.new = written(directory, *NEW)
+
+    def test_signal_at_each_step(self):
+        # A signal before the commit point puts the earlier set back and ends
+        # the run by the signal; after it, the run has done its work and says so.
+        cases = [(phase, signal.SIGTERM) for phase in PHASES]
+        cases += [(PHASES[2], signal.SIGINT), (PHASES[2], signal.SIGHUP)]
+        for phase, number in cases:
+            name, call, nth, suffix, new_stands, shown = phase
+            with self.subTest(step=name, signal=number.name), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                written(directory, *EARLIER)
+                process = start_paused(self, [*NEW, "--out", directory], call, nth, suffix)
+                self.assertTrue(shown(own_files(directory)), own_files(directory))
+                process.send_signal(number)
+                status, message = finish(process)
+                self.assertEqual(status, 0 if new_stands else -number, message)
+                self.assertEqual(contents(directory), self.new if new_stands else self.earlier)
+
+    def test_kill_at_each_step_then_the_next_run(self):
+        # A single picture into the directory is the next run: it finds what
+        # the killed one left and undoes or finishes it.
+        for name, call, nth, suffix, new_stands, shown in PHASES:
+            with self.subTest(step=name), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                written(directory, *EARLIER)
+                process = start_paused(self, [*NEW, "--out", directory], call, nth, suffix)
+                self.assertTrue(shown(own_files(directory)))
+                process.kill()
+                process.communicate(timeout=60)
+                next_run = run_tool("--size", "80x60", "--out", os.path.join(directory, "x.png"))
+                self.assertEqual(next_run.returncode, 0, next_run.stderr)
+                after = contents(directory)
+                del after["x.png"]
+                self.assertEqual(after, self.new if new_stands else self.earlier)
+
+    def test_single_picture_is_the_earlier_file_or_the_new(self):
+        # One rename is the whole commit. Once it is under way a signal no
+        # longer stops the run; a kill just before it leaves the earlier file
+        # and a temporary, which the next run into the directory removes.
+        for number, new_stands in ((signal.SIGTERM, True), (signal.SIGKILL, False)):
+            with self.subTest(signal=number.name), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                target = os.path.join(directory, "a.png")
+                self.assertEqual(run_tool("--size", "90x70", "--out", target).returncode, 0)
+                new = contents(directory)
+                self.assertEqual(run_tool("--size", "80x60", "--out", target).returncode, 0)
+                earlier = contents(directory)
+                process = start_paused(self, ["--size", "90x70", "--out", target], "renameat", 1)
+                process.send_signal(number)
+                status, message = finish(process)
+                self.assertEqual(status, 0 if new_stands else -number, message)
+                if not new_stands:
+                    self.assertTrue(own_files(directory))
+                    next_run = run_tool("--out", os.path.join(directory, "b.png"))
+                    self.assertEqual(next_run.returncode, 0, next_run.stderr)
+                    os.remove(os.path.join(directory, "b.png"))
+                self.assertEqual(contents(directory), new if new_stands else earlier)
+
+
+class ConcurrentRunsTest(unittest.TestCase):
+    """Runs into one directory put their sets in place one at a time."""
+
+    RUN = ("--steps", "0:29", "--size", "40x30")
+
+    def test_ten_runs_at_once_leave_one_whole_set(self):
+        sets = {}
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
+            for restarts in range(10):
+                alone = os.path.join(scratch, str(restarts))
+                os.mkdir(alone)
+                sets[restarts] = written(alone, *self.RUN, "--restarts", str(restarts))
+            shared = os.path.join(scratch, "shared")
+            os.mkdir(shared)
+            runs = [subprocess.Popen([TOOL, *self.RUN, "--restarts", str(r), "--out", shared],
+                                     stderr=subprocess.PIPE, text=True) for r in range(10)]
+            results = [(run.wait(120), run.stderr.read()) for run in runs]
+            for run in runs:
+                run.stderr.close()
+            self.assertEqual(results, [(0, "")] * 10)
+            final = contents(shared)
+            self.assertIn(final, list(sets.values()), sorted(final))
+
+    def test_a_second_run_waits_for_the_first(self):
+        # The first stops half-way through its renames, holding the lock; the
+        # second is seen blocked on it, and its set is the one that stands.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory, \
+                tempfile.TemporaryDirectory(dir=OUT_DIR) as alone:
+            second_set = written(alone, *EARLIER)
+            first = start_paused(self, [*NEW, "--out", directory], "renameat", 4)
+            second = subprocess.Popen([TOOL, *EARLIER, "--out", directory],
+                                      stderr=subprocess.PIPE, text=True)
+            xharness.poll(lambda: second.poll() is not None or waits_for_lock(second.pid),
+                          timeout=60, what="the second run to wait for the lock")
+            self.assertIsNone(second.poll(), "the second run did not wait")
+            self.assertEqual(finish(first), (0, ""))
+            self.assertEqual(second.wait(60), 0, second.stderr.read())
+            second.stderr.close()
+            # The second run's names, with the two the first alone wrote.
+            final = contents(directory)
+            self.assertEqual({name: final[name] for name in second_set}, second_set)
+            self.assertEqual(sorted(set(final) - set(second_set)),
+                             ["step-0006.png", "step-0007.png"])
+
+
+def waits_for_lock(pid):
+    """Whether pid waits in /proc/locks for a lock another holds ("->" lines)."""
+    with open("/proc/locks") as locks:
+        return any("->" in line and line.split()[5] == str(pid) for line in locks)
+
+
+def main():
+    global TOOL, COMMIT_PAUSE, OUT_DIR
+    ours = read_suite_options("--tool", "--commit-pause", "--out-dir")
+    TOOL, COMMIT_PAUSE, OUT_DIR = ours.tool, ours.commit_pause, ours.out_dir
+    unittest.main(verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
