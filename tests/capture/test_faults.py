@@ -222,6 +222,116 @@ def waits_for_lock(pid):
         return any("->" in line and line.split()[5] == str(pid) for line in locks)
 
 
+
+def free_uid():
+    """A user number nobody on this machine has or runs processes as, or None."""
+    running = set()
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            running.add(os.stat(f"/proc/{entry}").st_uid)
+        except OSError:
+            pass
+    for uid in range(61000, 62000):
+        try:
+            pwd.getpwuid(uid)
+        except KeyError:
+            if uid not in running:
+                return uid
+    return None
+
+
+class ResourceLimitTest(unittest.TestCase):
+    """Limits the driver cannot live under are refused before the run starts,
+    in one line; the run is an unprivileged user's, whose processes count."""
+
+    def test_limits(self):
+        uid = free_uid()
+        if os.geteuid() != 0 or shutil.which("setpriv") is None or uid is None:
+            self.skipTest("needs root, setpriv and a free user number to run as another user")
+        # (prlimit's limit, run, what the one line says; None: the run works)
+        address_space = "the address-space limit (ulimit -v) is 800000 KiB"
+        cases = [("--nproc=4096", "--animate", None),
+                 ("--nproc=5", "--animate", "the process limit (ulimit -u) is 5"),
+                 ("--nproc=5", "--steps", "the process limit (ulimit -u) is 5"),
+                 (f"--as={800000 * 1024}", "--animate", address_space),
+                 (f"--as={800000 * 1024}", "--step", address_space)]
+        for limit, mode, message in cases:
+            with self.subTest(limit=limit, mode=mode), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                os.chmod(directory, 0o777)
+                out = {"--animate": [os.path.join(directory, "a.gif")],
+                       "--steps": ["0:9", directory],
+                       "--step": ["0", os.path.join(directory, "a.png")]}[mode]
+                result = subprocess.run(
+                    ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
+                     "prlimit", limit, TOOL, "--size", "40x30", mode, *out[:-1], "--out", out[-1]],
+                    capture_output=True, text=True, timeout=120)
+                if message is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(len(os.listdir(directory)), 1)
+                    continue
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(os.listdir(directory), [])
+
+
+class StandardOutputTest(unittest.TestCase):
+    """Standard output full, non-blocking or a terminal."""
+
+    def test_full_standard_output_fails_the_run(self):
+        # (arguments, the line's start)
+        cases = [(["--check"], "cannot write the verdict to standard output"),
+                 (["--help"], "cannot write the text to standard output"),
+                 (["--out", "-"], "cannot write the picture to standard output")]
+        for args, message in cases:
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                result = subprocess.run([TOOL, *args], stdout=full, stderr=subprocess.PIPE,
+                                        text=True, timeout=120)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr,
+                                 f"logo-capture: {message}: No space left on device\n")
+
+    def test_non_blocking_pipe_gets_the_whole_picture(self):
+        # A picture of several pipe buffers, read only once the tool has
+        # filled the pipe and found it full.
+        args = ["--size", "1200x900"]
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path = os.path.join(directory, "a.png")
+            self.assertEqual(run_tool(*args, "--out", path).returncode, 0)
+            with open(path, "rb") as f:
+                expected = f.read()
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        process = subprocess.Popen([TOOL, *args, "--out", "-"], stdout=writer,
+                                   stderr=subprocess.PIPE)
+        os.close(writer)
+        with os.fdopen(reader, "rb") as pipe:
+            received = pipe.read()
+        _, message = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, 0, message)
+        self.assertGreater(len(expected), 2 * 65536)
+        self.assertEqual(received, expected)
+
+    def test_picture_is_not_sent_to_a_terminal(self):
+        master, slave = pty.openpty()
+        try:
+            result = subprocess.run([TOOL, "--out", "-"], stdout=slave, stderr=subprocess.PIPE,
+                                    text=True, timeout=120)
+            os.set_blocking(master, False)
+            try:
+                shown = os.read(master, 4096)
+            except BlockingIOError:
+                shown = b""
+        finally:
+            os.close(slave)
+            os.close(master)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+        self.assertIn("standard output is a terminal", result.stderr)
+        self.assertEqual(shown, b"")
+
+
 def main():
     global TOOL, COMMIT_PAUSE, OUT_DIR
     ours = read_suite_options("--tool", "--commit-pause", "--out-dir")

@@ -34,6 +34,7 @@
 #include "png_writer.h"
 #include "progress.h"
 #include "render_helpers.h"
+#include "resource_limits.h"
 #include "run_files.h"
 #include "stack_check.h"
 #include "standard_output.h"
@@ -389,6 +390,10 @@ bool startDrawing(const CaptureOptions &options, Drawing &drawing, std::string &
     }
     drawing.processes = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(drawingProcesses(options)), drawing.steps.size()));
+    // The encoding threads and their writer run beside this process's context.
+    if (!checkDriverLimits(drawing.processes, defaultWorkerCount() + 1, error)) {
+        return false;
+    }
     std::size_t pictureBytes =
         static_cast<std::size_t>(options.width) * static_cast<std::size_t>(options.height) * 4;
     return drawing.helpers.start(
@@ -417,7 +422,7 @@ int runCapture(const CaptureOptions &options) {
     Drawing drawing;
     bool manyFrames =
         options.mode == CaptureMode::sequence || options.mode == CaptureMode::animation;
-    if (manyFrames && !startDrawing(options, drawing, error)) {
+    if (manyFrames ? !startDrawing(options, drawing, error) : !checkDriverLimits(1, 0, error)) {
         return fail(1, error);
     }
     if (!openSurfacelessContext(error)) {
