@@ -10,6 +10,7 @@ Run by ctest (label capture), one class per entry:
     test_faults.py --tool LOGO_CAPTURE --commit-pause LIBRARY --out-dir DIR [unittest args]
 """
 
+import fcntl
 import hashlib
 import os
 import pty
@@ -17,8 +18,10 @@ import pwd
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import unittest
 
 import xharness
@@ -276,6 +279,11 @@ class ResourceLimitTest(unittest.TestCase):
                 self.assertEqual(os.listdir(directory), [])
 
 
+def waiting_bytes(reader):
+    """How many bytes the pipe's read end holds unread."""
+    return struct.unpack("i", fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"))[0]
+
+
 class StandardOutputTest(unittest.TestCase):
     """Standard output full, non-blocking or a terminal."""
 
@@ -306,6 +314,10 @@ class StandardOutputTest(unittest.TestCase):
         process = subprocess.Popen([TOOL, *args, "--out", "-"], stdout=writer,
                                    stderr=subprocess.PIPE)
         os.close(writer)
+        # Nothing is read until the pipe is full: the tool's next write finds
+        # no room.
+        xharness.poll(lambda: process.poll() is not None or waiting_bytes(reader) >= 65536,
+                      timeout=60, what="the pipe to fill")
         with os.fdopen(reader, "rb") as pipe:
             received = pipe.read()
         _, message = process.communicate(timeout=120)
