@@ -111,11 +111,18 @@ class CommitPhaseTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.earlier, cls.new = ({}, {})
-        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
-            cls.earlier = written(directory, *EARLIER)
+        cls.earlier_dir = tempfile.mkdtemp(dir=OUT_DIR)
+        cls.earlier = written(cls.earlier_dir, *EARLIER)
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
             cls.new = written(directory, *NEW)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.earlier_dir)
+
+    def put_earlier_set(self, directory):
+        for name in self.earlier:
+            shutil.copy(os.path.join(self.earlier_dir, name), directory)
 
     def test_signal_at_each_step(self):
         # A signal before the commit point puts the earlier set back and ends
@@ -126,7 +133,7 @@ class CommitPhaseTest(unittest.TestCase):
             name, call, nth, suffix, new_stands, shown = phase
             with self.subTest(step=name, signal=number.name), \
                     tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
-                written(directory, *EARLIER)
+                self.put_earlier_set(directory)
                 process = start_paused(self, [*NEW, "--out", directory], call, nth, suffix)
                 self.assertTrue(shown(own_files(directory)), own_files(directory))
                 process.send_signal(number)
@@ -139,7 +146,7 @@ class CommitPhaseTest(unittest.TestCase):
         # the killed one left and undoes or finishes it.
         for name, call, nth, suffix, new_stands, shown in PHASES:
             with self.subTest(step=name), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
-                written(directory, *EARLIER)
+                self.put_earlier_set(directory)
                 process = start_paused(self, [*NEW, "--out", directory], call, nth, suffix)
                 self.assertTrue(shown(own_files(directory)))
                 process.kill()
@@ -180,22 +187,20 @@ class ConcurrentRunsTest(unittest.TestCase):
     RUN = ("--steps", "0:29", "--size", "40x30")
 
     def test_ten_runs_at_once_leave_one_whole_set(self):
-        sets = {}
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
-            for restarts in range(10):
-                alone = os.path.join(scratch, str(restarts))
-                os.mkdir(alone)
-                sets[restarts] = written(alone, *self.RUN, "--restarts", str(restarts))
+            # Each run's own set, from a directory of its own, then all ten
+            # into one directory at once.
+            alone = [os.path.join(scratch, str(r)) for r in range(10)]
             shared = os.path.join(scratch, "shared")
-            os.mkdir(shared)
-            runs = [subprocess.Popen([TOOL, *self.RUN, "--restarts", str(r), "--out", shared],
-                                     stderr=subprocess.PIPE, text=True) for r in range(10)]
-            results = [(run.wait(120), run.stderr.read()) for run in runs]
-            for run in runs:
-                run.stderr.close()
-            self.assertEqual(results, [(0, "")] * 10)
+            for directory in [*alone, shared]:
+                os.mkdir(directory)
+            for targets in ([(r, alone[r]) for r in range(10)], [(r, shared) for r in range(10)]):
+                runs = [subprocess.Popen([TOOL, *self.RUN, "--restarts", str(r), "--out", out],
+                                         stderr=subprocess.PIPE, text=True) for r, out in targets]
+                results = [(run.communicate(timeout=120)[1], run.returncode) for run in runs]
+                self.assertEqual(results, [("", 0)] * 10)
             final = contents(shared)
-            self.assertIn(final, list(sets.values()), sorted(final))
+            self.assertIn(final, [contents(directory) for directory in alone], sorted(final))
 
     def test_a_second_run_waits_for_the_first(self):
         # The first stops half-way through its renames, holding the lock; the
@@ -265,10 +270,13 @@ class ResourceLimitTest(unittest.TestCase):
                 out = {"--animate": [os.path.join(directory, "a.gif")],
                        "--steps": ["0:9", directory],
                        "--step": ["0", os.path.join(directory, "a.png")]}[mode]
+                # Eight rasterizer threads a context, whatever the machine's
+                # cores, so that each limit is short on every machine.
                 result = subprocess.run(
                     ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
                      "prlimit", limit, TOOL, "--size", "40x30", mode, *out[:-1], "--out", out[-1]],
-                    capture_output=True, text=True, timeout=120)
+                    capture_output=True, text=True, timeout=120,
+                    env=dict(os.environ, LP_NUM_THREADS="8"))
                 if message is None:
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(len(os.listdir(directory)), 1)
@@ -348,6 +356,9 @@ def main():
     global TOOL, COMMIT_PAUSE, OUT_DIR
     ours = read_suite_options("--tool", "--commit-pause", "--out-dir")
     TOOL, COMMIT_PAUSE, OUT_DIR = ours.tool, ours.commit_pause, ours.out_dir
+    # The tool draws alone: helpers change nothing in how files are put in
+    # place, and ten runs with two helpers each would crowd a small machine.
+    os.environ["LOGO_CAPTURE_PROCESSES"] = "1"
     unittest.main(verbosity=2)
 
 
