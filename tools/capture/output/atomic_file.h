@@ -34,14 +34,19 @@ bool writeAtomicFile(AtomicFile &file, const void *data, std::size_t size, std::
 // the commit does it for a file still open.
 bool finishAtomicFile(AtomicFile &file, std::string &error);
 
-// Puts the finished temporary in place of its target, keeping the mode of a
-// file that was there. A symbolic link at the target is replaced itself (what
-// it points to is left alone), and a name with other hard links gets a file
-// of its own. On failure the temporary is removed and the target kept.
+// Puts the finished temporary in place of its target by one rename, keeping
+// the mode of a file that was there; of runs writing one target the last to
+// rename wins. A symbolic link at the target is replaced itself (what it
+// points to is left alone), and a name with other hard links gets a file of
+// its own. On failure the temporary is removed and the target kept; an
+// interrupting signal before the rename ends the process that way too.
 bool commitAtomicFile(AtomicFile &file, std::string &error);
 
-// The same for a whole set: either every target gets its new file, or every
-// target keeps what it had and the temporaries are removed.
+// The same for a whole set, under the directory's lock and with a journal, so
+// that every target gets its new file or every target keeps what it had,
+// even if the process dies on the way (the next run into the directory puts
+// the earlier set back). An interrupting signal before the commit point
+// restores the earlier set and ends the process by the signal.
 bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error);
 
 // Removes the temporary after a failed write; harmless when already gone.

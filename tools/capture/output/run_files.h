@@ -1,7 +1,8 @@
 // The temporary files this run has made and not yet put in place, so that an
 // interrupting signal (INT, TERM, HUP) can remove them before the process
-// ends. Used by atomic_file, from any thread; the handlers installed here
-// read the list without locks.
+// ends, and the run directory they live in: its lock, and the tidying of what
+// dead runs left there. Used by atomic_file, from any thread; the handlers
+// installed here read the list without locks.
 #pragma once
 
 #include <cstddef>
