@@ -157,6 +157,25 @@ class CommitPhaseTest(unittest.TestCase):
                 del after["x.png"]
                 self.assertEqual(after, self.new if new_stands else self.earlier)
 
+    def test_journal_left_again_changes_nothing(self):
+        # A journal found a second time, after its rollback (whole), or cut
+        # short while it was written (torn), is removed and nothing else moves.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            self.put_earlier_set(directory)
+            process = start_paused(self, [*NEW, "--out", directory], "renameat", 5)
+            with open(os.path.join(directory, JOURNAL), "rb") as f:
+                journal = f.read()
+            process.send_signal(signal.SIGTERM)
+            self.assertEqual(finish(process)[0], -signal.SIGTERM)
+            for form, text in (("whole", journal), ("torn", journal[:len(journal) // 2])):
+                with self.subTest(journal=form):
+                    with open(os.path.join(directory, JOURNAL), "wb") as f:
+                        f.write(text)
+                    next_run = run_tool("--out", os.path.join(directory, "x.png"))
+                    self.assertEqual(next_run.returncode, 0, next_run.stderr)
+                    os.remove(os.path.join(directory, "x.png"))
+                    self.assertEqual(contents(directory), self.earlier)
+
     def test_single_picture_is_the_earlier_file_or_the_new(self):
         # One rename is the whole commit. Once it is under way a signal no
         # longer stops the run; a kill just before it leaves the earlier file

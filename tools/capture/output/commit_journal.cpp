@@ -88,9 +88,8 @@ bool parseJournal(const std::string &text, std::vector<JournalEntry> &entries) {
         fields.push_back(text.substr(at, stop - at));
         at = stop + 1;
     }
-    if (fields.size() % 3 != 0 ||
-        text.compare(end, std::string::npos, trailerOf(text.substr(0, end), fields.size() / 3)) !=
-            0) {
+    std::size_t count = fields.size() / 3;
+    if (fields.size() % 3 != 0 || text.substr(end) != trailerOf(text.substr(0, end), count)) {
         return false;
     }
     for (std::size_t i = 0; i < fields.size(); i += 3) {

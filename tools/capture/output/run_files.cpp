@@ -79,7 +79,7 @@ long ownerOf(const char *name) {
     }
     char *end = nullptr;
     long owner = std::strtol(name + sizeof prefix - 1, &end, 10);
-    if (owner <= 0 || *end != '-' || !std::isdigit(static_cast<unsigned char>(end[1]))) {
+    if (owner <= 0 || *end != '-' || std::isdigit(static_cast<unsigned char>(end[1])) == 0) {
         return 0;
     }
     std::strtoul(end + 1, &end, 10);
