@@ -176,6 +176,18 @@ class CommitPhaseTest(unittest.TestCase):
                     os.remove(os.path.join(directory, "x.png"))
                     self.assertEqual(contents(directory), self.earlier)
 
+    def test_target_turned_directory_is_named_so(self):
+        # A directory made at the target while the run draws: the rename
+        # fails, and the line says what the target is.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            target = os.path.join(directory, "a.png")
+            process = start_paused(self, ["--out", target], "renameat", 1)
+            os.mkdir(target)
+            status, message = finish(process)
+            self.assertEqual((status, message),
+                             (1, f"logo-capture: cannot write '{target}': it is a directory\n"))
+            self.assertEqual(os.listdir(directory), ["a.png"])
+
     def test_single_picture_is_the_earlier_file_or_the_new(self):
         # One rename is the whole commit. Once it is under way a signal no
         # longer stops the run; a kill just before it leaves the earlier file
