@@ -21,7 +21,6 @@ debris or a run whose status was wrong.
 import argparse
 import collections
 import concurrent.futures
-import hashlib
 import os
 import random
 import shutil
@@ -31,17 +30,14 @@ import sys
 import tempfile
 import time
 
+# The fault tests' own reading of a directory, with the harness they need.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "support", "harness"))
+from test_faults import contents  # noqa: E402
+
 EARLIER = ("--steps", "0:199", "--size", "40x30")
 NEW = ("--steps", "0:237", "--size", "40x30", "--restarts", "1")
 OWN_PREFIX = ".logo-capture-"
-
-
-def contents(directory):
-    found = {}
-    for name in os.listdir(directory):
-        with open(os.path.join(directory, name), "rb") as f:
-            found[name] = hashlib.sha256(f.read()).hexdigest()
-    return found
 
 
 def write_set(tool, directory, args):
