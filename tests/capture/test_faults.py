@@ -188,6 +188,17 @@ class CommitPhaseTest(unittest.TestCase):
                              (1, f"logo-capture: cannot write '{target}': it is a directory\n"))
             self.assertEqual(os.listdir(directory), ["a.png"])
 
+    def test_check_names_a_directory_at_its_picture(self):
+        # --check writes its difference picture only at the end, unchecked
+        # before: the verdict says why there is none.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            target = os.path.join(directory, "d.png")
+            os.mkdir(target)
+            result = run_tool("--check", "--out", target)
+            self.assertIn(f"no difference picture: cannot write '{target}': it is a directory",
+                          result.stdout)
+            self.assertEqual(os.listdir(directory), ["d.png"])
+
     def test_single_picture_is_the_earlier_file_or_the_new(self):
         # One rename is the whole commit. Once it is under way a signal no
         # longer stops the run; a kill just before it leaves the earlier file
