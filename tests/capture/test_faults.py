@@ -366,13 +366,14 @@ class StandardOutputTest(unittest.TestCase):
         os.close(writer)
         # Nothing is read until the pipe is full: the tool's next write finds
         # no room.
-        xharness.poll(lambda: process.poll() is not None or waiting_bytes(reader) >= 65536,
+        capacity = fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ)
+        xharness.poll(lambda: process.poll() is not None or waiting_bytes(reader) >= capacity,
                       timeout=60, what="the pipe to fill")
         with os.fdopen(reader, "rb") as pipe:
             received = pipe.read()
         _, message = process.communicate(timeout=120)
         self.assertEqual(process.returncode, 0, message)
-        self.assertGreater(len(expected), 2 * 65536)
+        self.assertGreater(len(expected), 2 * capacity)
         self.assertEqual(received, expected)
 
     def test_picture_is_not_sent_to_a_terminal(self):
