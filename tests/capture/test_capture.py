@@ -337,6 +337,8 @@ ERROR_CASES = [
     (["--animate", "--quality", "50", "--out", "{dir}/a.gif"], 2, ".webp"),
     (["--quality", "50", "--out", "{dir}/a.png"], 2, ".webp"),
     (["--animate", "--out", "{dir}/a.jpg"], 2, ".webp"),
+    (["--animate", "--quality", "101", "--out", "{dir}/a.mp4"], 2, "--quality"),
+    (["--animate", "--background", "transparent", "--out", "{dir}/a.webm"], 2, "no alpha"),
     # The picture is made, but it cannot take the place of a directory.
     (["--out", "{dir}/dir.png"], 1, "cannot write"),
     # Frame 0 is written, frame 1 cannot be: neither may stay.

@@ -1,6 +1,6 @@
 // logo-capture: renders the program's scene offscreen with the program's own
 // start-up, animation step, scatter and drawing, and writes it as one PNG, a
-// numbered PNG sequence or an animated GIF or WebP; or, with --check, judges
+// numbered PNG sequence, an animated GIF or WebP or a video; or, with --check, judges
 // the GL stack against the reference picture. Run by users, scripts and tests.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +38,7 @@
 #include "run_files.h"
 #include "stack_check.h"
 #include "standard_output.h"
+#include "video_writer.h"
 #include "webp_writer.h"
 
 namespace {
@@ -298,7 +299,7 @@ bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &sampl
     return true;
 }
 
-// The whole flight through an animation's sink (GIF or WebP): the file is
+// The whole flight through an animation's sink (GIF, WebP or video): the file is
 // made under a temporary name and takes its own only once every frame is in.
 template <typename AnimationSink>
 bool writeFlight(AnimationSink &sink, const CaptureOptions &options, Drawing &drawing,
@@ -314,8 +315,13 @@ bool writeFlight(AnimationSink &sink, const CaptureOptions &options, Drawing &dr
 }
 
 bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::string &error) {
-    if (options.webp) {
+    if (options.format == AnimationFormat::webp) {
         WebpSink sink(options.quality, flightSteps + 1);
+        return writeFlight(sink, options, drawing, error);
+    }
+    if (options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm) {
+        VideoSink sink(options.format == AnimationFormat::mp4 ? VideoCodec::h264 : VideoCodec::vp9,
+                       options.quality < 0 ? 70 : options.quality);
         return writeFlight(sink, options, drawing, error);
     }
     GifPalette palette;

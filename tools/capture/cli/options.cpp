@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,7 +168,9 @@ const OptionRow optionTable[] = {
      }},
     {"animate", 0, nullptr,
      "the whole flight, steps 0 to 237, as one\n"
-     "animated GIF or WebP; --out FILE.gif or FILE.webp",
+     "animated GIF or WebP, or a video at 50 frames a\n"
+     "second; --out FILE.gif, FILE.webp, FILE.mp4\n"
+     "(H.264) or FILE.webm (VP9)",
      [](const std::string &, CaptureOptions &, std::string &) { return true; }},
     {"restarts", 0, "K",
      "show the flight after K presses of space, that\n"
@@ -204,7 +207,9 @@ const OptionRow optionTable[] = {
      }},
     {"quality", 0, "Q",
      "with --animate to a .webp file: lossy frames at\n"
-     "quality Q, 0 to 100 (default: lossless frames)",
+     "quality Q, 0 to 100 (default: lossless frames);\n"
+     "to a .mp4 or .webm file: 0 to 100 (default 70),\n"
+     "mapped to the codec's constant rate factor",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          long quality = 0;
          if (!parseCount(value, quality) || quality > 100) {
@@ -217,8 +222,8 @@ const OptionRow optionTable[] = {
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
      "PNG to standard output), a directory for --steps,\n"
-     "a .gif or .webp file for --animate; the extension\n"
-     "in any case",
+     "a .gif, .webp, .mp4 or .webm file for --animate;\n"
+     "the extension in any case",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          if (value.empty()) {
              error = "--out needs a non-empty path";
@@ -335,6 +340,23 @@ bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::stri
     return true;
 }
 
+// The animation's kind of file from the extension of --out.
+bool chooseAnimationFormat(CaptureOptions &options, std::string &error) {
+    const std::pair<const char *, AnimationFormat> formats[] = {{".gif", AnimationFormat::gif},
+                                                                {".webp", AnimationFormat::webp},
+                                                                {".mp4", AnimationFormat::mp4},
+                                                                {".webm", AnimationFormat::webm}};
+    for (const auto &format : formats) {
+        if (hasExtension(options.out, format.first)) {
+            options.format = format.second;
+            return true;
+        }
+    }
+    error = "--out for --animate must name a .gif, .webp, .mp4 or .webm file, not '" + options.out +
+            "'";
+    return false;
+}
+
 // What cannot be checked one option at a time: the mode, the combinations and
 // the kind of file --out names.
 bool checkCombination(const bool *seen, CaptureOptions &options, std::string &error) {
@@ -365,7 +387,7 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
                              : CaptureMode::single;
     if (options.out == "-" && options.mode != CaptureMode::single) {
         error = "--out - writes one PNG picture to standard output; --steps and --animate "
-                "need a directory or a .gif or .webp file";
+                "need a directory or a .gif, .webp, .mp4 or .webm file";
         return false;
     }
     if (options.mode == CaptureMode::single && options.out != "-" &&
@@ -375,18 +397,20 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
     }
     if (options.mode == CaptureMode::animation && hasExtension(options.out, ".png")) {
         error = "animated PNG is not supported: this system's libpng has no APNG support; "
-                "use a .gif or .webp file";
+                "use a .gif, .webp, .mp4 or .webm file";
         return false;
     }
-    if (options.mode == CaptureMode::animation && !hasExtension(options.out, ".gif") &&
-        !hasExtension(options.out, ".webp")) {
-        error = "--out for --animate must name a .gif or .webp file, not '" + options.out + "'";
+    if (options.mode == CaptureMode::animation && !chooseAnimationFormat(options, error)) {
         return false;
     }
-    options.webp = options.mode == CaptureMode::animation && hasExtension(options.out, ".webp");
-    if (seen[rowNamed("quality")] &&
-        (options.mode != CaptureMode::animation || !hasExtension(options.out, ".webp"))) {
-        error = "--quality goes with --animate and a .webp file";
+    bool stillOrSequence = options.mode != CaptureMode::animation;
+    if (seen[rowNamed("quality")] && (stillOrSequence || options.format == AnimationFormat::gif)) {
+        error = "--quality goes with --animate and a .webp, .mp4 or .webm file";
+        return false;
+    }
+    bool video = options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm;
+    if (!stillOrSequence && video && options.background == BackgroundKind::transparent) {
+        error = "--background transparent needs a .png, .gif or .webp file: the video has no alpha";
         return false;
     }
     return true;

@@ -12,6 +12,9 @@
 
 enum class CaptureMode { single, sequence, animation, check };
 
+// What --animate writes, chosen by the extension of --out.
+enum class AnimationFormat { gif, webp, mp4, webm };
+
 struct CaptureOptions {
     CaptureMode mode = CaptureMode::single;
     long step = flightSteps;  // single: idle steps before the picture
@@ -26,9 +29,9 @@ struct CaptureOptions {
     bool verbose = false;
     bool quiet = false;
     bool window = false;  // check: through a real window on $DISPLAY
-    bool webp = false;    // animation: to a .webp file rather than a .gif
-    int quality = -1;     // animation to WebP: lossy at 0 to 100; -1 lossless
-    // A .png file, "-" (standard output), a directory, or a .gif or .webp file; for the
+    AnimationFormat format = AnimationFormat::gif;  // animation: the kind of file
+    int quality = -1;  // WebP: lossy at 0 to 100, -1 lossless; video: 0 to 100, -1 the default
+    // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for the
     // check, the difference picture, empty for the default name.
     std::string out;
 };

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The flight as video: logo-capture's MP4 (H.264) and WebM (VP9) decoded by
+ffmpeg frame for frame and described by ffprobe, against the rendered frames of
+--steps; the quality knob, odd sizes, and a failed write.
+Run by ctest (label capture):
+    test_video.py --tool LOGO_CAPTURE --out-dir DIR [unittest args]
+"""
+
+import hashlib
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+from suite_options import read_suite_options
+
+TOOL = None
+OUT_DIR = None
+# Every decoded frame's PSNR against its rendered frame, RGB over the whole
+# picture, must reach this. Measured at 300x225 with the default quality: the
+# MP4's frames 35.1 to 50 dB, the WebM's 38.5 to 58; decoded wrongly (limited
+# range read as full) 24.0 at best, turned upside down 10.6 to 32.8, each frame
+# against the next one 9.5 to 27 in mid-flight.
+MIN_PSNR = 30.0
+# (extension, codec, size asked for, size of the stream): H.264 takes even
+# sizes only, so an odd height gains a row.
+VIDEO_CASES = [
+    (".mp4", "h264", (160, 121), (160, 122)),
+    (".webm", "vp9", (160, 121), (160, 121)),
+]
+
+
+def run_tool(*args, prefix=()):
+    return subprocess.run([*prefix, TOOL, *args], capture_output=True, text=True, timeout=120)
+
+
+def probe(path):
+    """ffprobe's view of the video stream, its frames counted by decoding."""
+    result = subprocess.run(
+        ["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,avg_frame_rate,"
+         "nb_read_frames:format=duration,format_name", "-of", "json", path],
+        capture_output=True, text=True, timeout=60, check=True)
+    described = json.loads(result.stdout)
+    return described["streams"][0], described["format"]
+
+
+def decode(path, width, height):
+    """Every frame of the video as RGB, a frames x height x width x 3 array."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt",
+                          "rgb24", "-"], capture_output=True, timeout=60, check=True).stdout
+    return np.frombuffer(raw, np.uint8).reshape(-1, height, width, 3)
+
+
+def psnr(shown, rendered):
+    error = ((shown.astype(np.float64) - rendered) ** 2).mean()
+    return float("inf") if error == 0 else 10 * np.log10(255 ** 2 / error)
+
+
+class VideoTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(dir=OUT_DIR)
+        cls.frames = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def rendered(self, width, height):
+        """The flight's 238 rendered frames at this size, from --steps."""
+        if (width, height) not in self.frames:
+            directory = tempfile.mkdtemp(dir=self.scratch.name)
+            result = run_tool("--steps", "0:237", "--size", f"{width}x{height}", "--out",
+                              directory)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.frames[width, height] = np.stack([
+                np.asarray(Image.open(os.path.join(directory, f"step-{step:04d}.png"))
+                           .convert("RGB")) for step in range(238)]).astype(np.float64)
+        return self.frames[width, height]
+
+    def animate(self, name, *args):
+        directory = tempfile.mkdtemp(dir=self.scratch.name)
+        path = os.path.join(directory, name)
+        result = run_tool("--animate", *args, "--out", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        self.assertEqual(os.listdir(directory), [name])
+        return path
+
+    def test_videos_hold_the_flight_at_50_frames_a_second(self):
+        for extension, codec, (width, height), (stream_width, stream_height) in VIDEO_CASES:
+            with self.subTest(extension):
+                path = self.animate("flight" + extension, "--size", f"{width}x{height}")
+                stream, container = probe(path)
+                self.assertEqual(stream["codec_name"], codec)
+                self.assertEqual(stream["pix_fmt"], "yuv420p")
+                self.assertEqual((stream["width"], stream["height"]),
+                                 (stream_width, stream_height))
+                self.assertEqual(stream["r_frame_rate"], "50/1")
+                self.assertEqual(int(stream["nb_read_frames"]), 238)
+                self.assertAlmostEqual(float(container["duration"]), 238 / 50, places=2)
+                if codec == "h264":
+                    # Plays in browsers and on phones: the High profile, the
+                    # index in front (faststart) so playing starts at once.
+                    self.assertEqual(stream["profile"], "High")
+                    with open(path, "rb") as f:
+                        head = f.read(64 * 1024)
+                    self.assertLess(head.find(b"moov"), head.find(b"mdat"))
+                shown = decode(path, stream_width, stream_height)
+                self.assertEqual(len(shown), 238)
+                rendered = self.rendered(width, height)
+                # The added row repeats the picture's last one.
+                if stream_height > height:
+                    self.assertLess(np.abs(shown[:, -1].astype(int) - shown[:, -2]).mean(), 2)
+                scores = [psnr(shown[step, :height, :width], rendered[step])
+                          for step in range(238)]
+                worst = int(np.argmin(scores))
+                if scores[worst] < MIN_PSNR:
+                    Image.fromarray(shown[worst]).save(
+                        os.path.join(OUT_DIR, f"video{extension}-{worst:04d}.png"))
+                    self.fail(f"{extension} frame {worst}: PSNR {scores[worst]:.1f} dB "
+                              f"< {MIN_PSNR}")
+
+    def test_quality_trades_size_for_fidelity(self):
+        for extension, _, (width, height), _ in VIDEO_CASES:
+            with self.subTest(extension):
+                size = f"{width}x{height}"
+                low = self.animate("low" + extension, "--size", size, "--quality", "20")
+                high = self.animate("high" + extension, "--size", size, "--quality", "95")
+                self.assertLess(os.path.getsize(low), os.path.getsize(high))
+                rendered = self.rendered(width, height)
+                mid = []
+                for path in (low, high):
+                    stream, _ = probe(path)
+                    shown = decode(path, stream["width"], stream["height"])
+                    mid.append(psnr(shown[120, :height, :width], rendered[120]))
+                self.assertLess(mid[0], mid[1])
+
+    def test_failed_write_keeps_the_earlier_file(self):
+        for extension, _, _, _ in VIDEO_CASES:
+            with self.subTest(extension), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                path = os.path.join(directory, "flight" + extension)
+                with open(path, "wb") as f:
+                    f.write(b"earlier")
+                result = run_tool("--animate", "--out", path,
+                                  prefix=("prlimit", "--fsize=20000"))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("File too large", result.stderr)
+                self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+                self.assertEqual(os.listdir(directory), ["flight" + extension])
+                with open(path, "rb") as f:
+                    self.assertEqual(hashlib.sha256(f.read()).hexdigest(),
+                                     hashlib.sha256(b"earlier").hexdigest())
+
+
+def main():
+    global TOOL, OUT_DIR
+    ours = read_suite_options("--tool", "--out-dir")
+    TOOL, OUT_DIR = ours.tool, ours.out_dir
+    unittest.main()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,47 @@
+// Writes the flight as a video for slides and pages: H.264 in MP4 or VP9 in
+// WebM, 4:2:0, 50 frames a second, through libavcodec and libavformat. The
+// workers convert frames to the codec's planes; the writer thread feeds them
+// to the encoder, which runs its own threads, in order. A FrameSink of the
+// frame pipeline; used by main for --animate with a .mp4 or .webm file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_pipeline.h"
+#include "video_planes.h"
+
+enum class VideoCodec { h264, vp9 };
+
+class VideoSink : public FrameSink {
+public:
+    // quality: 0 to 100, mapped to the codec's constant rate factor.
+    VideoSink(VideoCodec codec, int quality);
+    ~VideoSink() override;
+    VideoSink(const VideoSink &) = delete;
+    VideoSink &operator=(const VideoSink &) = delete;
+
+    // Sets up the encoder and creates the file under a temporary name.
+    bool open(const std::string &path, int width, int height, std::string &error);
+    bool encodeFrame(const Frame &frame, const Frame *previous, std::vector<unsigned char> &bytes,
+                     std::string &error) override;
+    bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
+                    std::string &error) override;
+    // Drains the encoder, ends the container and gives the file its name.
+    bool finish(std::string &error);
+    // Removes the unfinished file.
+    void discard();
+
+    struct Encoder;
+
+private:
+    VideoCodec kind;
+    int quality;
+    PlaneSize planes;
+    std::unique_ptr<Encoder> encoder;
+};
+
+// The constant rate factor for quality 0 to 100: x264's 51 to 11 and VP9's
+// 63 to 13, so quality 70 gives x264's own default of 23.
+int videoRateFactor(VideoCodec codec, int quality);
