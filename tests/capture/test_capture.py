@@ -249,6 +249,36 @@ class AnimationTest(unittest.TestCase):
                     assert_matches(shown, self.frames[step].astype(np.uint8), f"lossy-{step:04d}",
                                    48, 0.02)
 
+    def test_lossy_webp_leaves_no_trails(self):
+        # The pieces' coding errors must not stay on the black background
+        # once they have flown on. In the held last frame at quality 80, the
+        # background pixels shown more than 4 levels light: 1,714 with
+        # whole frames every ten, 15,693 when unchanged pixels were left to
+        # the frames before.
+        path = self.animate("trails.webp", "--quality", "80")
+        with Image.open(path) as webp:
+            webp.seek(237)
+            shown = np.asarray(webp.convert("RGB")).astype(np.int32)
+        black = (self.frames[237] == 0).all(axis=2)
+        lit = int((shown.max(axis=2)[black] > 4).sum())
+        if lit > 4000:
+            xharness.save_png(shown.astype(np.uint8), os.path.join(OUT_DIR, "trails-0237.png"))
+            self.fail(f"{lit} background pixels of the last frame lit by more than 4 levels")
+
+    def test_top_effort_is_smaller_and_still_exact(self):
+        directory = tempfile.mkdtemp(dir=self.scratch.name)
+        result = run_tool("--steps", "0:237", "--size", "120x90", "--out", directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        default = os.path.getsize(self.animate("default.webp", "--size", "120x90"))
+        path = self.animate("smallest.webp", "--size", "120x90", "--effort", "9")
+        self.assertLess(os.path.getsize(path), 0.8 * default)
+        with Image.open(path) as webp:
+            for step in range(238):
+                webp.seek(step)
+                shown = np.asarray(webp.convert("RGB"))
+                rendered = xharness.load_png(os.path.join(directory, f"step-{step:04d}.png"))
+                self.assertTrue(np.array_equal(shown, rendered), f"frame {step}")
+
 
 # Runs whose files must not depend on how many processes draw the frames:
 # (what, arguments). "{dir}" is the run's own directory.
@@ -338,6 +368,9 @@ ERROR_CASES = [
     (["--quality", "50", "--out", "{dir}/a.png"], 2, ".webp"),
     (["--animate", "--out", "{dir}/a.jpg"], 2, ".webp"),
     (["--animate", "--quality", "101", "--out", "{dir}/a.mp4"], 2, "--quality"),
+    (["--animate", "--effort", "10", "--out", "{dir}/a.webp"], 2, "--effort"),
+    (["--animate", "--effort", "3", "--out", "{dir}/a.gif"], 2, ".webp"),
+    (["--check", "--effort", "3"], 2, "takes no --effort"),
     (["--animate", "--background", "transparent", "--out", "{dir}/a.webm"], 2, "no alpha"),
     # The picture is made, but it cannot take the place of a directory.
     (["--out", "{dir}/dir.png"], 1, "cannot write"),

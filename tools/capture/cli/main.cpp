@@ -315,13 +315,21 @@ bool writeFlight(AnimationSink &sink, const CaptureOptions &options, Drawing &dr
 }
 
 bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+    // The default efforts keep each whole run near the drawing's own time
+    // (docs/performance.md has the table they come from).
     if (options.format == AnimationFormat::webp) {
-        WebpSink sink(options.quality, flightSteps + 1);
+        bool lossless = options.quality < 0;
+        WebpSink sink(options.quality,
+                      options.effort >= 0 ? options.effort
+                      : lossless          ? 0
+                                          : 6,
+                      flightSteps + 1);
         return writeFlight(sink, options, drawing, error);
     }
     if (options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm) {
         VideoSink sink(options.format == AnimationFormat::mp4 ? VideoCodec::h264 : VideoCodec::vp9,
-                       options.quality < 0 ? 70 : options.quality);
+                       options.quality < 0 ? 70 : options.quality,
+                       options.effort >= 0 ? options.effort : 5);
         return writeFlight(sink, options, drawing, error);
     }
     GifPalette palette;

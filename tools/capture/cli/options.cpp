@@ -219,6 +219,22 @@ const OptionRow optionTable[] = {
          options.quality = static_cast<int>(quality);
          return true;
      }},
+    {"effort", 0, "E",
+     "with --animate to a .webp, .mp4 or .webm file:\n"
+     "how hard the encoder works, 0 (fastest) to 9\n"
+     "(smallest files): cwebp's -z levels for lossless\n"
+     "WebP, its -m 0 to 6 spread over 0 to 9 for lossy\n"
+     "WebP, x264's presets ultrafast to placebo; default\n"
+     "0 for lossless WebP, 6 for lossy, 5 for video",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         long effort = 0;
+         if (!parseCount(value, effort) || effort > 9) {
+             error = "--effort needs a whole number from 0 to 9, not '" + value + "'";
+             return false;
+         }
+         options.effort = static_cast<int>(effort);
+         return true;
+     }},
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
      "PNG to standard output), a directory for --steps,\n"
@@ -324,7 +340,7 @@ std::string refusal(int status, const char *word) {
 // so the options that choose a picture have no place beside it.
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
     for (const char *name :
-         {"step", "steps", "animate", "restarts", "size", "background", "quality"}) {
+         {"step", "steps", "animate", "restarts", "size", "background", "quality", "effort"}) {
         if (seen[rowNamed(name)]) {
             error =
                 std::string("--check renders the assembled logo at 300x225 and takes no --") + name;
@@ -408,6 +424,10 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         error = "--quality goes with --animate and a .webp, .mp4 or .webm file";
         return false;
     }
+    if (seen[rowNamed("effort")] && (stillOrSequence || options.format == AnimationFormat::gif)) {
+        error = "--effort goes with --animate and a .webp, .mp4 or .webm file";
+        return false;
+    }
     bool video = options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm;
     if (!stillOrSequence && video && options.background == BackgroundKind::transparent) {
         error = "--background transparent needs a .png, .gif or .webp file: the video has no alpha";
@@ -420,7 +440,7 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
 
 std::string usageText() {
     std::string text =
-        "usage: logo-capture [--step N | --steps A:B[:S] | --animate [--quality Q]]\n"
+        "usage: logo-capture [--step N | --steps A:B[:S] | --animate [--quality Q] [--effort E]]\n"
         "                    [--restarts K] [--size WxH] [--background COLOUR] --out PATH\n"
         "       logo-capture --check [--window] [--out DIFF.png]\n"
         "Renders the logo's scene offscreen (no display needed), or checks this\n"

@@ -28,11 +28,12 @@ struct CaptureOptions {
     unsigned char backgroundColour[3] = {0, 0, 0};  // for BackgroundKind::colour
     bool verbose = false;
     bool quiet = false;
-    bool window = false;  // check: through a real window on $DISPLAY
+    bool window = false;                            // check: through a real window on $DISPLAY
     AnimationFormat format = AnimationFormat::gif;  // animation: the kind of file
     int quality = -1;  // WebP: lossy at 0 to 100, -1 lossless; video: 0 to 100, -1 the default
-    // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for the
-    // check, the difference picture, empty for the default name.
+    int effort = -1;   // WebP and video: 0 (fastest) to 9 (smallest files), -1 the default
+    // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for
+    // the check, the difference picture, empty for the default name.
     std::string out;
 };
 

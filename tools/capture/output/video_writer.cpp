@@ -206,26 +206,31 @@ int videoRateFactor(VideoCodec codec, int quality) {
                                      : 63 - (quality * 50 + 50) / 100;
 }
 
-VideoSink::VideoSink(VideoCodec codec, int chosenQuality) : kind(codec), quality(chosenQuality) {}
+VideoSink::VideoSink(VideoCodec codec, int chosenQuality, int chosenEffort)
+    : kind(codec), quality(chosenQuality), effort(chosenEffort) {}
 
 VideoSink::~VideoSink() = default;
 
 namespace {
 
-// The encoder's settings beyond the picture: the rate factor, x264's usual
-// preset, and for VP9 constant quality (no bit rate) at libvpx's fastest
-// "good" speed; its "realtime" mode took 0.4 to 0.5 of the time for 1.3 to
-// 1.6 times the bytes (docs/performance.md).
-bool setCodecOptions(AVCodecContext *codec, VideoCodec kind, int rateFactor) {
+// The encoder's settings beyond the picture: the rate factor, and the effort
+// as x264's ten presets, ultrafast to placebo, or as libvpx's speed: its
+// "realtime" mode at speeds 8 to 5 for efforts 0 to 3, its "good" mode at 5
+// to 0 for efforts 4 to 9 (a speed above 5 is 5 there); VP9 at constant
+// quality, with no bit rate.
+bool setCodecOptions(AVCodecContext *codec, VideoCodec kind, int rateFactor, int effort) {
     void *settings = codec->priv_data;
     if (kind == VideoCodec::h264) {
+        const char *presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
+                                 "medium",    "slow",      "slower",   "veryslow", "placebo"};
         return av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
-               av_opt_set(settings, "preset", "medium", 0) >= 0;
+               av_opt_set(settings, "preset", presets[effort], 0) >= 0;
     }
     codec->bit_rate = 0;
+    bool realtime = effort < 4;
     return av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
-           av_opt_set(settings, "deadline", "good", 0) >= 0 &&
-           av_opt_set_int(settings, "cpu-used", 4, 0) >= 0 &&
+           av_opt_set(settings, "deadline", realtime ? "realtime" : "good", 0) >= 0 &&
+           av_opt_set_int(settings, "cpu-used", realtime ? 8 - effort : 9 - effort, 0) >= 0 &&
            av_opt_set_int(settings, "row-mt", 1, 0) >= 0;
 }
 
@@ -269,7 +274,7 @@ bool VideoSink::open(const std::string &path, int width, int height, std::string
     if ((e.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    if (!setCodecOptions(c, kind, videoRateFactor(kind, quality))) {
+    if (!setCodecOptions(c, kind, videoRateFactor(kind, quality), effort)) {
         error =
             std::string("this ") + encoderName + " does not take the settings for '" + path + "'";
         encoder.reset();

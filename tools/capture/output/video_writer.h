@@ -16,8 +16,9 @@ enum class VideoCodec { h264, vp9 };
 
 class VideoSink : public FrameSink {
 public:
-    // quality: 0 to 100, mapped to the codec's constant rate factor.
-    VideoSink(VideoCodec codec, int quality);
+    // quality: 0 to 100, mapped to the codec's constant rate factor; effort:
+    // 0 (fastest) to 9 (smallest).
+    VideoSink(VideoCodec codec, int quality, int effort);
     ~VideoSink() override;
     VideoSink(const VideoSink &) = delete;
     VideoSink &operator=(const VideoSink &) = delete;
@@ -38,6 +39,7 @@ public:
 private:
     VideoCodec kind;
     int quality;
+    int effort;
     PlaneSize planes;
     std::unique_ptr<Encoder> encoder;
 };

@@ -154,30 +154,41 @@ bool WebpSink::open(const std::string &path, int width, int height, std::string 
 
 bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
                            std::vector<unsigned char> &bytes, std::string &error) {
-    // Frames with alpha are shown whole, replacing the canvas.
-    const Frame *before = frame.alpha ? nullptr : previous;
+    bool lossy = lossyQuality >= 0;
+    // Lossy frames never leave a pixel to an earlier frame's coding: the
+    // changed rectangle is coded whole and opaque, every tenth frame and the
+    // held last one are coded whole, so no error outlives ten frames and the
+    // assembled logo is as clean as one picture coded alone. Frames with
+    // alpha are shown whole, replacing the canvas.
+    bool whole = frame.alpha || (lossy && (frame.number % 10 == 0 || frame.number == frames - 1));
+    const Frame *before = whole ? nullptr : previous;
     Rectangle changed = changedRectangle(frame, before);
-    std::vector<unsigned char> pixels = cutOut(frame, before, changed);
+    // Lossless frames leave unchanged pixels clear, blended over the frame before.
+    bool blend = before != nullptr && !lossy;
+    std::vector<unsigned char> pixels = cutOut(frame, blend ? before : nullptr, changed);
     WebPConfig config;
     WebPPicture picture;
     if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
         error = "this libwebp does not match the headers it was built with";
         return false;
     }
-    if (lossyQuality < 0) {
-        // The fastest method, with half the search for repeats: within 1.3
-        // times the drawing's own time at every size, where more search or
-        // a higher level gives smaller files for a run up to 1.4 times as
-        // long (docs/performance.md has the figures).
-        config.lossless = 1;
-        config.method = 0;
-        config.quality = 50.0f;
+    if (!lossy) {
+        // cwebp's -z levels of method and search, but for level 0, which
+        // searches as much as level 4 for repeats: its time stays within
+        // 1.3 times the drawing's at every size, where level 1 took up to
+        // 1.8 times as long for files 23 to 35% smaller (docs/performance.md has
+        // the table).
+        WebPConfigLosslessPreset(&config, effortLevel);
+        if (effortLevel == 0) {
+            config.quality = 50.0f;
+        }
         // Clear pixels keep their colour too, so a frame decodes to exactly
         // what was rendered.
         config.exact = 1;
     } else {
         config.quality = static_cast<float>(lossyQuality);
-        config.method = 2;
+        // cwebp's -m 0 to 6 spread over the efforts 0 to 9.
+        config.method = (effortLevel * 6 + 4) / 9;
     }
     picture.use_argb = 1;
     picture.width = changed.width;
@@ -206,7 +217,7 @@ bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
     putLittle(bytes, static_cast<unsigned long>(changed.height - 1), 3);
     putLittle(bytes, frame.number == frames - 1 ? finalMilliseconds : frameMilliseconds, 3);
     // Blended over the frame before when it leaves pixels clear; never disposed.
-    bytes.push_back(before != nullptr ? 0x00 : 0x02);
+    bytes.push_back(blend ? 0x00 : 0x02);
     bytes.insert(bytes.end(), chunks.begin(), chunks.end());
     return true;
 }

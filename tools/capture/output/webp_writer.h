@@ -1,7 +1,7 @@
 // Writes the flight as a looping animated WebP: each frame encoded by
 // libwebp on the pipeline's workers, lossless by default or lossy at a chosen
-// quality, reduced to the rectangle that changed with the unchanged pixels
-// clear and blended over the frame before. A FrameSink of the frame pipeline;
+// quality, reduced to the rectangle that changed (lossless: with the
+// unchanged pixels clear and blended over the frame before). A FrameSink of the frame pipeline;
 // used by main for --animate with a .webp file.
 #pragma once
 
@@ -13,9 +13,11 @@
 
 class WebpSink : public FrameSink {
 public:
-    // quality: 0 to 100 for lossy frames, below 0 for lossless ones;
-    // frameCount: the flight's length, so the last frame is held longer.
-    WebpSink(int quality, long frameCount) : lossyQuality(quality), frames(frameCount) {}
+    // quality: 0 to 100 for lossy frames, below 0 for lossless ones; effort:
+    // 0 (fastest) to 9 (smallest); frameCount: the flight's length, so the
+    // last frame is held longer.
+    WebpSink(int quality, int effort, long frameCount)
+        : lossyQuality(quality), effortLevel(effort), frames(frameCount) {}
     ~WebpSink() override;
     WebpSink(const WebpSink &) = delete;
     WebpSink &operator=(const WebpSink &) = delete;
@@ -33,6 +35,7 @@ public:
 
 private:
     int lossyQuality;
+    int effortLevel;
     long frames;
     AtomicFile file;
     unsigned long long length = 0;  // bytes written so far
