@@ -27,6 +27,7 @@ import time
 
 import callgrind_split
 import capture_bench
+import pictures_bench
 import plot_bench
 from probes import LiveCounter, SwapLog, read_alloc_counts
 from xharness import TITLE, Program, XServer, poll
@@ -367,6 +368,9 @@ def main():
     parser.add_argument("--plots", help="directory for the plots (default: the run's directory)")
     parser.add_argument("--capture-only", action="store_true",
                         help="only the capture section (a few minutes)")
+    parser.add_argument("--pictures-only", action="store_true",
+                        help="only the pictures section: logo-capture's GIF, WebP and videos "
+                             "against ffmpeg, gifsicle, img2webp and gifski (about 10 minutes)")
     options = parser.parse_args()
     with open(options.targets) as listing:
         targets = json.load(listing)
@@ -375,6 +379,11 @@ def main():
     work = tempfile.mkdtemp(prefix="bench.", dir=options.work)
     if options.capture_only:
         return capture_only(targets, work)
+    if options.pictures_only:
+        if not targets.get("capture"):
+            print("bench: logo-capture was not built")
+            return 1
+        return pictures_bench.pictures_section(targets["capture"], work)
     return smoke(targets, work) if options.smoke else full(targets, work, options)
 
 
