@@ -222,6 +222,28 @@ class AnimationTest(unittest.TestCase):
                                       os.path.join(OUT_DIR, f"gif-{step:04d}.png"))
                     self.fail(f"GIF frame {step}: mean squared error {error:.2f} > 4")
 
+    def test_dithered_gif_shades_smoothly(self):
+        # Frame 59, the swoosh close up: averaged over 4x4 blocks, as an eye
+        # at a distance sees it, the dithered frame is nearer the rendered
+        # one than the banded frame of the plain GIF (squared errors summed
+        # over R, G and B: 0.37 against 0.58 measured), at the cost of more
+        # error per pixel (5.6 against 2.5).
+        def blocks(picture):
+            return picture[:224].reshape(56, 4, 75, 4, 3).mean(axis=(1, 3))
+
+        def frame_59(path):
+            with Image.open(path) as gif:
+                gif.seek(59)
+                return np.asarray(gif.convert("RGB")).astype(np.float64)
+
+        rendered = self.frames[59].astype(np.float64)
+        plain = frame_59(self.animate("plain.gif"))
+        dithered = frame_59(self.animate("dithered.gif", "--dither"))
+        error = {name: ((blocks(shown) - blocks(rendered)) ** 2).sum(axis=2).mean()
+                 for name, shown in (("plain", plain), ("dithered", dithered))}
+        self.assertLess(error["dithered"], 0.8 * error["plain"], error)
+        self.assertLess(((dithered - rendered) ** 2).sum(axis=2).mean(), 12)
+
     def test_lossless_webp_shows_exactly_the_rendered_frames(self):
         path = self.animate("flight.webp")
         with Image.open(path) as webp:
@@ -371,6 +393,7 @@ ERROR_CASES = [
     (["--animate", "--effort", "10", "--out", "{dir}/a.webp"], 2, "--effort"),
     (["--animate", "--effort", "3", "--out", "{dir}/a.gif"], 2, ".webp"),
     (["--check", "--effort", "3"], 2, "takes no --effort"),
+    (["--animate", "--dither", "--out", "{dir}/a.webp"], 2, "--dither"),
     (["--animate", "--background", "transparent", "--out", "{dir}/a.webm"], 2, "no alpha"),
     # The picture is made, but it cannot take the place of a directory.
     (["--out", "{dir}/dir.png"], 1, "cannot write"),

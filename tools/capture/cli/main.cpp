@@ -344,7 +344,7 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
             return false;
         }
     }
-    GifSink sink(palette, flightSteps + 1);
+    GifSink sink(palette, flightSteps + 1, options.dither);
     return writeFlight(sink, options, drawing, error);
 }
 

@@ -219,6 +219,15 @@ const OptionRow optionTable[] = {
          options.quality = static_cast<int>(quality);
          return true;
      }},
+    {"dither", 0, nullptr,
+     "with --animate to a .gif file: an ordered dither\n"
+     "over the palette, which turns the bands of smooth\n"
+     "shading into a fine pattern (files up to a quarter\n"
+     "larger)",
+     [](const std::string &, CaptureOptions &options, std::string &) {
+         options.dither = true;
+         return true;
+     }},
     {"effort", 0, "E",
      "with --animate to a .webp, .mp4 or .webm file:\n"
      "how hard the encoder works, 0 (fastest) to 9\n"
@@ -339,8 +348,8 @@ std::string refusal(int status, const char *word) {
 // --check always renders the assembled logo at the reference's size on black,
 // so the options that choose a picture have no place beside it.
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
-    for (const char *name :
-         {"step", "steps", "animate", "restarts", "size", "background", "quality", "effort"}) {
+    for (const char *name : {"step", "steps", "animate", "restarts", "size", "background",
+                             "quality", "effort", "dither"}) {
         if (seen[rowNamed(name)]) {
             error =
                 std::string("--check renders the assembled logo at 300x225 and takes no --") + name;
@@ -424,6 +433,10 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         error = "--quality goes with --animate and a .webp, .mp4 or .webm file";
         return false;
     }
+    if (options.dither && (stillOrSequence || options.format != AnimationFormat::gif)) {
+        error = "--dither goes with --animate and a .gif file";
+        return false;
+    }
     if (seen[rowNamed("effort")] && (stillOrSequence || options.format == AnimationFormat::gif)) {
         error = "--effort goes with --animate and a .webp, .mp4 or .webm file";
         return false;
@@ -440,7 +453,8 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
 
 std::string usageText() {
     std::string text =
-        "usage: logo-capture [--step N | --steps A:B[:S] | --animate [--quality Q] [--effort E]]\n"
+        "usage: logo-capture [--step N | --steps A:B[:S] |\n"
+        "                     --animate [--quality Q] [--effort E] [--dither]]\n"
         "                    [--restarts K] [--size WxH] [--background COLOUR] --out PATH\n"
         "       logo-capture --check [--window] [--out DIFF.png]\n"
         "Renders the logo's scene offscreen (no display needed), or checks this\n"

@@ -153,13 +153,51 @@ struct Rectangle {
     int height = 0;
 };
 
-// The frame's indices inside the rectangle that changed since previous (all
-// of it without a previous frame); unchanged pixels get the transparent index.
-Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours,
-                   unsigned char transparentIndex, std::vector<unsigned char> &indices) {
+// With --dither, the colour looked up for a pixel is moved by an 8x8 Bayer
+// matrix's threshold, up to 4 levels either way, about half the palette's
+// step along the scene's one hue: a smooth shading falls between two
+// neighbouring colours in a fine, fixed pattern instead of bands. The offset
+// depends on the position only, so a pixel that keeps its colour keeps its
+// index and stays transparent; black stays black, so the background keeps
+// its long runs.
+int ditherOffset(int x, int y) {
+    int threshold = 0;  // 0 to 63
+    for (int bit = 0; bit < 3; ++bit) {
+        int column = (x >> bit) & 1;
+        int row = (y >> bit) & 1;
+        threshold |= ((column ^ row) << (5 - 2 * bit)) | (row << (4 - 2 * bit));
+    }
+    return (2 * threshold - 63) * 8 / 128;
+}
+
+// The colour to look up for pixel: itself, or moved by offset where it is not black.
+const unsigned char *dithered(const unsigned char *pixel, int offset, unsigned char *moved) {
+    if (offset == 0 || (pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0)) {
+        return pixel;
+    }
+    for (int c = 0; c < 3; ++c) {
+        moved[c] = static_cast<unsigned char>(std::clamp(pixel[c] + offset, 0, 255));
+    }
+    return moved;
+}
+
+// A frame's palette indices over the rectangle that changed since the frame
+// before: clear has the transparent index where a pixel shows what it showed
+// already, plain the pixel's own index everywhere; both show the same.
+struct MappedFrame {
+    Rectangle changed;
+    std::vector<unsigned char> clear;
+    std::vector<unsigned char> plain;
+};
+
+// The indices of the whole frame, and the rectangle that changed since
+// previous (all of it without a previous frame).
+MappedFrame mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours,
+                     unsigned char transparentIndex, bool dither) {
     int width = frame.width;
-    std::vector<unsigned char> all(static_cast<std::size_t>(width) *
-                                   static_cast<std::size_t>(frame.height));
+    std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(frame.height);
+    std::vector<unsigned char> clear(pixels);
+    std::vector<unsigned char> plain(pixels);
     int left = width;
     int right = -1;
     int top = frame.height;
@@ -167,18 +205,22 @@ Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours
     for (int y = 0; y < frame.height; ++y) {
         const unsigned char *row = frame.row(y);
         const unsigned char *before = previous != nullptr ? previous->row(y) : nullptr;
-        unsigned char *out = &all[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+        std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             std::size_t at = 4 * static_cast<std::size_t>(x);
             const unsigned char *pixel = row + at;
             if (frame.alpha && pixel[3] < 128) {
-                out[x] = transparentIndex;
+                clear[first + x] = plain[first + x] = transparentIndex;
                 continue;
             }
-            unsigned char index = colours.indexOf(pixel);
-            bool same = before != nullptr && (std::memcmp(before + at, pixel, 3) == 0 ||
-                                              colours.indexOf(before + at) == index);
-            out[x] = same ? transparentIndex : index;
+            int offset = dither ? ditherOffset(x, y) : 0;
+            unsigned char moved[3];
+            unsigned char index = colours.indexOf(dithered(pixel, offset, moved));
+            bool same = before != nullptr &&
+                        (std::memcmp(before + at, pixel, 3) == 0 ||
+                         colours.indexOf(dithered(before + at, offset, moved)) == index);
+            plain[first + x] = index;
+            clear[first + x] = same ? transparentIndex : index;
             if (!same) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -187,25 +229,31 @@ Rectangle mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours
             }
         }
     }
-    Rectangle changed;
+    MappedFrame mapped;
     if (previous == nullptr) {
-        changed = {0, 0, width, frame.height};
+        mapped.changed = {0, 0, width, frame.height};
     } else if (right >= 0) {
-        changed = {left, top, right - left + 1, bottom - top + 1};
+        mapped.changed = {left, top, right - left + 1, bottom - top + 1};
     } else {
         // Nothing changed: one transparent pixel, since a GIF frame is never empty.
-        changed = {0, 0, 1, 1};
+        mapped.changed = {0, 0, 1, 1};
     }
-    indices.resize(static_cast<std::size_t>(changed.width) *
-                   static_cast<std::size_t>(changed.height));
-    for (int y = 0; y < changed.height; ++y) {
-        std::memcpy(
-            &indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width)],
-            &all[static_cast<std::size_t>(changed.top + y) * static_cast<std::size_t>(width) +
-                 static_cast<std::size_t>(changed.left)],
-            static_cast<std::size_t>(changed.width));
+    const Rectangle &r = mapped.changed;
+    for (const auto &[all, cut] :
+         {std::make_pair(&clear, &mapped.clear), std::make_pair(&plain, &mapped.plain)}) {
+        cut->resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+        for (int y = 0; y < r.height; ++y) {
+            std::memcpy(
+                &(*cut)[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width)],
+                &(*all)[static_cast<std::size_t>(r.top + y) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(r.left)],
+                static_cast<std::size_t>(r.width));
+        }
     }
-    return changed;
+    if (right < 0 && previous != nullptr) {
+        mapped.plain = mapped.clear;  // the one pixel must stay transparent
+    }
+    return mapped;
 }
 
 // The palette is fitted to at most about this many pixels of each sample: a
@@ -326,13 +374,14 @@ bool GifSink::open(const std::string &path, int width, int height, std::string &
     return true;
 }
 
-bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
-                          std::vector<unsigned char> &bytes, std::string &error) {
-    ColourMap nearest(colours);
-    std::vector<unsigned char> indices;
-    // Frames with alpha are shown whole over a cleared canvas, so each stands alone.
-    Rectangle changed = mapFrame(frame, frame.alpha ? nullptr : previous, nearest,
-                                 static_cast<unsigned char>(colours.transparent()), indices);
+namespace {
+
+// One frame's blocks (graphics control, image descriptor, LZW data) over the
+// rectangle, with or without a transparent index.
+bool encodeIndices(const Frame &frame, const GifPalette &colours, const Rectangle &changed,
+                   const std::vector<unsigned char> &indices, bool transparency, int delay,
+                   std::vector<unsigned char> &bytes, std::string &error) {
+    bytes.clear();
     std::size_t mark = 0;
     GifFileType *gif = openMemoryGif(bytes, frame.width, frame.height, colours, mark, error);
     if (gif == nullptr) {
@@ -340,9 +389,8 @@ bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
     }
     GraphicsControlBlock control = {};
     control.DisposalMode = frame.alpha ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
-    control.DelayTime = frame.number == frames - 1 ? finalDelay : frameDelay;
-    control.TransparentColor =
-        previous != nullptr || frame.alpha ? colours.transparent() : NO_TRANSPARENT_COLOR;
+    control.DelayTime = delay;
+    control.TransparentColor = transparency ? colours.transparent() : NO_TRANSPARENT_COLOR;
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
     bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK &&
@@ -351,7 +399,8 @@ bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
     for (int y = 0; ok && y < changed.height; ++y) {
         ok = EGifPutLine(
                  gif,
-                 &indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(changed.width)],
+                 const_cast<GifPixelType *>(&indices[static_cast<std::size_t>(y) *
+                                                     static_cast<std::size_t>(changed.width)]),
                  changed.width) == GIF_OK;
     }
     std::size_t end = bytes.size();
@@ -363,6 +412,36 @@ bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
     bytes.resize(end);
     bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(mark));
     return ok;
+}
+
+}  // namespace
+
+bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
+                          std::vector<unsigned char> &bytes, std::string &error) {
+    ColourMap nearest(colours);
+    // Frames with alpha are shown whole over a cleared canvas, so each stands alone.
+    const Frame *before = frame.alpha ? nullptr : previous;
+    MappedFrame mapped =
+        mapFrame(frame, before, nearest, static_cast<unsigned char>(colours.transparent()), dither);
+    int delay = frame.number == frames - 1 ? finalDelay : frameDelay;
+    if (!encodeIndices(frame, colours, mapped.changed, mapped.clear,
+                       before != nullptr || frame.alpha, delay, bytes, error)) {
+        return false;
+    }
+    if (before == nullptr || mapped.plain == mapped.clear) {
+        return true;
+    }
+    // Unchanged pixels may as well repeat their own index, which shows the
+    // same: where the runs of colour code shorter than the holes, as where a
+    // turning piece covers most of its rectangle, that frame is smaller so.
+    std::vector<unsigned char> plain;
+    if (!encodeIndices(frame, colours, mapped.changed, mapped.plain, false, delay, plain, error)) {
+        return false;
+    }
+    if (plain.size() < bytes.size()) {
+        bytes.swap(plain);
+    }
+    return true;
 }
 
 bool GifSink::writeFrame(const Frame &, const std::vector<unsigned char> &bytes,

@@ -1,7 +1,8 @@
 // Writes the flight as a looping animated GIF: one palette for the whole
 // flight, fitted by libimagequant to sample frames of it, and every frame after
 // the first reduced to the rectangle that changed, unchanged pixels left
-// transparent. A FrameSink of the frame pipeline; used by main for --animate.
+// transparent where that codes shorter. A FrameSink of the frame pipeline; used by main for
+// --animate.
 #pragma once
 
 #include <string>
@@ -25,8 +26,10 @@ bool fitGifPalette(const std::vector<Frame> &samples, GifPalette &palette, std::
 
 class GifSink : public FrameSink {
 public:
-    // frameCount: the flight's length, so the last frame gets the long delay.
-    GifSink(const GifPalette &palette, long frameCount) : colours(palette), frames(frameCount) {}
+    // frameCount: the flight's length, so the last frame gets the long delay;
+    // dither: an ordered dither over the palette, for smooth shading.
+    GifSink(const GifPalette &palette, long frameCount, bool orderedDither)
+        : colours(palette), frames(frameCount), dither(orderedDither) {}
     ~GifSink() override;
     GifSink(const GifSink &) = delete;
     GifSink &operator=(const GifSink &) = delete;
@@ -45,5 +48,6 @@ public:
 private:
     GifPalette colours;
     long frames;
+    bool dither;
     AtomicFile file;
 };
