@@ -30,6 +30,10 @@ import picture_metrics
 
 FRAMES = 238
 SIZES = ((300, 225), (640, 480), (1920, 1080))
+# The crop of the GIF's banding: frame 59 at this size, this box (left, top,
+# right, bottom), where the swoosh fills the view with smooth shading.
+CROP_SIZE = (1920, 1080)
+CROP_BOX = (60, 380, 420, 620)
 # The slowest rows only run up to this many pixels a frame.
 SLOW_ROW_PIXELS = 640 * 480
 
@@ -46,6 +50,8 @@ def rows(tool, frames, pattern, out):
     ffmpeg = ["ffmpeg", "-v", "error", "-y", "-framerate", "50", "-i", pattern]
     return [
         ("GIF", "logo-capture", ours + ["--out", out("ours.gif")], False),
+        ("GIF", "logo-capture --dither", ours + ["--dither", "--out", out("ours-dither.gif")],
+         False),
         ("GIF", "ffmpeg palettegen/paletteuse",
          ffmpeg + ["-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", out("ffmpeg.gif")],
          False),
@@ -162,8 +168,26 @@ def measure_size(tool, work, size, timeout, skipped):
                "bytes": os.path.getsize(path), "command": shown_command(command, tool, steps)}
         row.update(judge(path, rendered))
         results.append(row)
+    if size == CROP_SIZE:
+        dither_crop(rendered[59], out("ours.gif"), out("ours-dither.gif"),
+                    os.path.join(work, "gif-dither-crop.png"))
     shutil.rmtree(scratch)
     return {"sequence_seconds": sequence, "rows": results}
+
+
+def dither_crop(rendered, plain, dithered, path):
+    """Frame 59's swoosh close up, side by side: rendered, the GIF, the GIF with --dither."""
+    tiles = [Image.fromarray(rendered)]
+    for name in (plain, dithered):
+        with Image.open(name) as gif:
+            gif.seek(59)
+            tiles.append(gif.convert("RGB"))
+    left, top, right, bottom = CROP_BOX
+    width, height = right - left, bottom - top
+    strip = Image.new("RGB", (3 * width + 8, height), (255, 255, 255))
+    for index, tile in enumerate(tiles):
+        strip.paste(tile.crop(CROP_BOX), (index * (width + 4), 0))
+    strip.save(path)
 
 
 def report(sizes, skipped):
@@ -227,8 +251,9 @@ def smoke_failures(sizes):
 
 
 def pictures_section(tool, work, sizes=SIZES, smoke=False):
-    """Measures every row at each size and writes pictures.json, pictures.md and
-    bench-pictures.png into work; 1 when the smoke's checks fail, else 0."""
+    """Measures every row at each size and writes pictures.json, pictures.md,
+    bench-pictures.png and (at 1920x1080) gif-dither-crop.png into work; 1 when
+    the smoke's checks fail, else 0."""
     os.makedirs(work, exist_ok=True)
     skipped = set()
     results = {}

@@ -209,8 +209,9 @@ MappedFrame mapFrame(const Frame &frame, const Frame *previous, ColourMap &colou
         for (int x = 0; x < width; ++x) {
             std::size_t at = 4 * static_cast<std::size_t>(x);
             const unsigned char *pixel = row + at;
+            std::size_t cell = first + static_cast<std::size_t>(x);
             if (frame.alpha && pixel[3] < 128) {
-                clear[first + x] = plain[first + x] = transparentIndex;
+                clear[cell] = plain[cell] = transparentIndex;
                 continue;
             }
             int offset = dither ? ditherOffset(x, y) : 0;
@@ -219,8 +220,8 @@ MappedFrame mapFrame(const Frame &frame, const Frame *previous, ColourMap &colou
             bool same = before != nullptr &&
                         (std::memcmp(before + at, pixel, 3) == 0 ||
                          colours.indexOf(dithered(before + at, offset, moved)) == index);
-            plain[first + x] = index;
-            clear[first + x] = same ? transparentIndex : index;
+            plain[cell] = index;
+            clear[cell] = same ? transparentIndex : index;
             if (!same) {
                 left = std::min(left, x);
                 right = std::max(right, x);

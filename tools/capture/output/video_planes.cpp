@@ -49,7 +49,8 @@ void convertToPlanes(const Frame &frame, const PlaneSize &size,
     planes.resize(size.bytes());
     unsigned char *lumaPlane = planes.data();
     for (int y = 0; y < size.height; ++y) {
-        unsigned char *out = lumaPlane + static_cast<std::size_t>(y) * size.width;
+        unsigned char *out =
+            lumaPlane + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
         for (int x = 0; x < size.width; ++x) {
             const unsigned char *p = pixelAt(frame, x, y);
             out[x] = luma(p[0], p[1], p[2]);
@@ -57,7 +58,8 @@ void convertToPlanes(const Frame &frame, const PlaneSize &size,
     }
     std::size_t chromaBytes = static_cast<std::size_t>(size.chromaWidth()) *
                               static_cast<std::size_t>(size.chromaHeight());
-    unsigned char *blue = lumaPlane + static_cast<std::size_t>(size.width) * size.height;
+    unsigned char *blue =
+        lumaPlane + static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
     unsigned char *red = blue + chromaBytes;
     for (int y = 0; y < size.chromaHeight(); ++y) {
         for (int x = 0; x < size.chromaWidth(); ++x) {
@@ -73,7 +75,9 @@ void convertToPlanes(const Frame &frame, const PlaneSize &size,
             int r = (sum[0] + 2) / 4;
             int g = (sum[1] + 2) / 4;
             int b = (sum[2] + 2) / 4;
-            std::size_t at = static_cast<std::size_t>(y) * size.chromaWidth() + x;
+            std::size_t at =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(size.chromaWidth()) +
+                static_cast<std::size_t>(x);
             blue[at] = blueDifference(r, g, b);
             red[at] = redDifference(r, g, b);
         }

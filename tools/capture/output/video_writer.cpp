@@ -180,7 +180,7 @@ struct VideoSink::Encoder {
     }
 
     // Moves every packet the encoder has ready into the container.
-    bool drain(std::string &error) {
+    bool drain(std::string &error) const {
         for (;;) {
             int status = avcodec_receive_packet(codec, packet);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) {
@@ -346,14 +346,14 @@ bool VideoSink::writeFrame(const Frame &frame, const std::vector<unsigned char> 
     // The planes are packed; the encoder's picture has its own row strides.
     const unsigned char *plane = bytes.data();
     for (int p = 0; p < 3; ++p) {
-        int width = p == 0 ? planes.width : planes.chromaWidth();
+        auto width = static_cast<std::size_t>(p == 0 ? planes.width : planes.chromaWidth());
         int height = p == 0 ? planes.height : planes.chromaHeight();
         for (int y = 0; y < height; ++y) {
-            std::memcpy(
-                e.picture->data[p] + static_cast<std::ptrdiff_t>(y) * e.picture->linesize[p],
-                plane + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width));
+            std::memcpy(e.picture->data[p] +
+                            static_cast<std::ptrdiff_t>(y) * e.picture->linesize[p],
+                        plane + static_cast<std::size_t>(y) * width, width);
         }
-        plane += static_cast<std::size_t>(width) * height;
+        plane += width * static_cast<std::size_t>(height);
     }
     e.picture->pts = frame.number;
     status = avcodec_send_frame(e.codec, e.picture);
