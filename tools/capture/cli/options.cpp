@@ -38,6 +38,19 @@ bool parseCount(const std::string &text, long &value) {
     return true;
 }
 
+// An encoder setting from 0 to most into setting, or a line saying why not.
+bool parseSetting(const std::string &text, const char *name, long most, int &setting,
+                  std::string &error) {
+    long value = 0;
+    if (!parseCount(text, value) || value > most) {
+        error = std::string("--") + name + " needs a whole number from 0 to " +
+                std::to_string(most) + ", not '" + text + "'";
+        return false;
+    }
+    setting = static_cast<int>(value);
+    return true;
+}
+
 bool parseSize(const std::string &text, int &width, int &height) {
     std::size_t x = text.find('x');
     long w = 0;
@@ -211,13 +224,7 @@ const OptionRow optionTable[] = {
      "to a .mp4 or .webm file: 0 to 100 (default 70),\n"
      "mapped to the codec's constant rate factor",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
-         long quality = 0;
-         if (!parseCount(value, quality) || quality > 100) {
-             error = "--quality needs a whole number from 0 to 100, not '" + value + "'";
-             return false;
-         }
-         options.quality = static_cast<int>(quality);
-         return true;
+         return parseSetting(value, "quality", 100, options.quality, error);
      }},
     {"dither", 0, nullptr,
      "with --animate to a .gif file: an ordered dither\n"
@@ -236,13 +243,7 @@ const OptionRow optionTable[] = {
      "WebP, x264's presets ultrafast to placebo; default\n"
      "0 for lossless WebP, 6 for lossy, 5 for video",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
-         long effort = 0;
-         if (!parseCount(value, effort) || effort > 9) {
-             error = "--effort needs a whole number from 0 to 9, not '" + value + "'";
-             return false;
-         }
-         options.effort = static_cast<int>(effort);
-         return true;
+         return parseSetting(value, "effort", 9, options.effort, error);
      }},
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
