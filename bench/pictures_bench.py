@@ -223,7 +223,7 @@ def plot(sizes, path):
             ours = row["tool"].startswith("logo-capture")
             axis.scatter(seconds, row["bytes"] / 1e6, marker="o" if ours else "x")
             psnr = "exact" if row["exact"] else f"{row['psnr_mean']:.0f} dB"
-            axis.annotate(f"{row['format']}: {row['tool'].split(' ')[0]} ({psnr})",
+            axis.annotate(f"{row['format']}: {row['tool']} ({psnr})",
                           (seconds, row["bytes"] / 1e6), fontsize=6)
         axis.set_xscale("log")
         axis.set_yscale("log")
