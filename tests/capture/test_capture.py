@@ -311,6 +311,8 @@ PROCESS_CASES = [
     ("transparent GIF", ["--animate", "--background", "transparent", "--size", "97x61",
                          "--out", "{dir}/flight.gif"]),
     ("WebP", ["--animate", "--size", "160x120", "--out", "{dir}/flight.webp"]),
+    ("MP4", ["--animate", "--size", "160x120", "--out", "{dir}/flight.mp4"]),
+    ("WebM", ["--animate", "--size", "160x120", "--out", "{dir}/flight.webm"]),
     # 29 frames, which 2 and 3 processes do not share evenly.
     ("stride and restarts", ["--steps", "3:200:7", "--restarts", "2", "--background", "#204060",
                              "--out", "{dir}"]),

@@ -315,6 +315,9 @@ bool VideoSink::open(const std::string &path, int width, int height, std::string
     e.format->io_close2 = closeReader;
     // The name only labels the file for the muxer; it reads the temporary through openReader.
     e.format->url = av_strdup(path.c_str());
+    // The same frames give the same file: no random identifiers (WebM's
+    // segment and track UIDs) or version strings.
+    e.format->flags |= AVFMT_FLAG_BITEXACT;
     AVDictionary *muxing = nullptr;
     if (h264) {
         av_dict_set(&muxing, "movflags", "+faststart", 0);
