@@ -179,6 +179,10 @@ struct VideoSink::Encoder {
         return std::string("cannot ") + what + " '" + file.target + "': " + libavText(code);
     }
 
+    // Creates the temporary file and writes the container's header, with the
+    // index to be moved to the front at the end where faststart.
+    bool startFile(const std::string &path, bool faststart, std::string &error);
+
     // Moves every packet the encoder has ready into the container.
     bool drain(std::string &error) const {
         for (;;) {
@@ -236,6 +240,65 @@ bool setCodecOptions(AVCodecContext *codec, VideoCodec kind, int rateFactor, int
 
 }  // namespace
 
+namespace {
+
+// The encoder for pictures of planes' size, 4:2:0 in BT.709's limited range,
+// 50 frames a second, opened; libav's status otherwise.
+int startCodec(AVCodecContext *c, const AVCodec *found, VideoCodec kind, const PlaneSize &planes,
+               int quality, int effort, bool globalHeader) {
+    c->width = planes.width;
+    c->height = planes.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = {1, framesPerSecond};
+    c->framerate = {framesPerSecond, 1};
+    c->color_range = AVCOL_RANGE_MPEG;
+    c->colorspace = AVCOL_SPC_BT709;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_BT709;
+    c->thread_count = 0;  // as many as the encoder finds useful
+    if (globalHeader) {
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    if (!setCodecOptions(c, kind, videoRateFactor(kind, quality), effort)) {
+        return AVERROR(EINVAL);
+    }
+    return avcodec_open2(c, found, nullptr);
+}
+
+}  // namespace
+
+bool VideoSink::Encoder::startFile(const std::string &path, bool faststart, std::string &error) {
+    if (!openAtomicFile(path, file, error)) {
+        return false;
+    }
+    position.descriptor = file.descriptor;
+    io = openContext(&position, true);
+    if (io == nullptr) {
+        error = "not enough memory to encode the video '" + path + "'";
+        return false;
+    }
+    format->pb = io;
+    format->opaque = &file;
+    format->io_open = openReader;
+    format->io_close2 = closeReader;
+    // The name only labels the file for the muxer; it reads the temporary through openReader.
+    format->url = av_strdup(path.c_str());
+    // The same frames give the same file: no random identifiers (WebM's
+    // segment and track UIDs) or version strings.
+    format->flags |= AVFMT_FLAG_BITEXACT;
+    AVDictionary *muxing = nullptr;
+    if (faststart) {
+        av_dict_set(&muxing, "movflags", "+faststart", 0);
+    }
+    int status = avformat_write_header(format, &muxing);
+    av_dict_free(&muxing);
+    if (status < 0) {
+        error = failure("write", status);
+        return false;
+    }
+    return true;
+}
+
 bool VideoSink::open(const std::string &path, int width, int height, std::string &error) {
     av_log_set_level(AV_LOG_QUIET);
     bool h264 = kind == VideoCodec::h264;
@@ -260,72 +323,26 @@ bool VideoSink::open(const std::string &path, int width, int height, std::string
         encoder.reset();
         return false;
     }
-    AVCodecContext *c = e.codec;
-    c->width = planes.width;
-    c->height = planes.height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = {1, framesPerSecond};
-    c->framerate = {framesPerSecond, 1};
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_BT709;
-    c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
-    c->thread_count = 0;  // as many as the encoder finds useful
-    if ((e.format->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    }
-    if (!setCodecOptions(c, kind, videoRateFactor(kind, quality), effort)) {
-        error =
-            std::string("this ") + encoderName + " does not take the settings for '" + path + "'";
-        encoder.reset();
-        return false;
-    }
-    status = avcodec_open2(c, found, nullptr);
+    status = startCodec(e.codec, found, kind, planes, quality, effort,
+                        (e.format->oformat->flags & AVFMT_GLOBALHEADER) != 0);
     if (status < 0) {
         error = e.failure("start the encoder for", status);
         encoder.reset();
         return false;
     }
-    e.picture->format = c->pix_fmt;
-    e.picture->width = c->width;
-    e.picture->height = c->height;
+    e.picture->format = e.codec->pix_fmt;
+    e.picture->width = e.codec->width;
+    e.picture->height = e.codec->height;
     e.stream = avformat_new_stream(e.format, nullptr);
     if (e.stream == nullptr || av_frame_get_buffer(e.picture, 0) < 0 ||
-        avcodec_parameters_from_context(e.stream->codecpar, c) < 0) {
+        avcodec_parameters_from_context(e.stream->codecpar, e.codec) < 0) {
         error = "not enough memory to encode the video '" + path + "'";
         encoder.reset();
         return false;
     }
-    e.stream->time_base = c->time_base;
-    e.stream->avg_frame_rate = c->framerate;
-    if (!openAtomicFile(path, e.file, error)) {
-        encoder.reset();
-        return false;
-    }
-    e.position.descriptor = e.file.descriptor;
-    e.io = openContext(&e.position, true);
-    if (e.io == nullptr) {
-        error = "not enough memory to encode the video '" + path + "'";
-        encoder.reset();
-        return false;
-    }
-    e.format->pb = e.io;
-    e.format->opaque = &e.file;
-    e.format->io_open = openReader;
-    e.format->io_close2 = closeReader;
-    // The name only labels the file for the muxer; it reads the temporary through openReader.
-    e.format->url = av_strdup(path.c_str());
-    // The same frames give the same file: no random identifiers (WebM's
-    // segment and track UIDs) or version strings.
-    e.format->flags |= AVFMT_FLAG_BITEXACT;
-    AVDictionary *muxing = nullptr;
-    if (h264) {
-        av_dict_set(&muxing, "movflags", "+faststart", 0);
-    }
-    status = avformat_write_header(e.format, &muxing);
-    av_dict_free(&muxing);
-    if (status < 0) {
-        error = e.failure("write", status);
+    e.stream->time_base = e.codec->time_base;
+    e.stream->avg_frame_rate = e.codec->framerate;
+    if (!e.startFile(path, h264, error)) {
         encoder.reset();
         return false;
     }
