@@ -229,7 +229,7 @@ const OptionRow optionTable[] = {
     {"dither", 0, nullptr,
      "with --animate to a .gif file: an ordered dither\n"
      "over the palette, which turns the bands of smooth\n"
-     "shading into a fine pattern (files up to a quarter\n"
+     "shading into a fine pattern (files up to 30%\n"
      "larger)",
      [](const std::string &, CaptureOptions &options, std::string &) {
          options.dither = true;
