@@ -19,7 +19,7 @@ if(NOT TARGET logo-capture OR NOT PNG_FOUND)
 endif()
 
 add_executable(make-icon ${PROJECT_SOURCE_DIR}/packaging/icon/make_icon.cpp)
-target_link_libraries(make-icon PRIVATE PNG::PNG logo_warnings)
+target_link_libraries(make-icon PRIVATE capture_output logo_warnings)
 
 set(picture ${logo_share_dir}/icons/logo-1024x768.png)
 add_custom_command(OUTPUT ${picture}

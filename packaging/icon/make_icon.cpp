@@ -6,8 +6,6 @@
 //
 // usage: make-icon INPUT.png SIZE OUTPUT.png [LEFT TOP RIGHT BOTTOM]
 // The optional part is given in fractions of the logo's bounding box.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "png_files.h"
 
 namespace {
 
@@ -39,21 +39,11 @@ bool fail(const std::string &message) {
 }
 
 bool readPicture(const char *path, Picture &picture) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path) == 0) {
-        return fail(std::string("cannot read '") + path + "': " + image.message);
+    std::vector<unsigned char> rgba;
+    std::string error;
+    if (!readPng(path, 4, picture.width, picture.height, rgba, error)) {
+        return fail(error);
     }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) == 0) {
-        std::string reason = image.message;
-        png_image_free(&image);
-        return fail(std::string("cannot read '") + path + "': " + reason);
-    }
-    picture.width = static_cast<int>(image.width);
-    picture.height = static_cast<int>(image.height);
     picture.premultiplied.resize(rgba.size());
     for (size_t pixel = 0; pixel < rgba.size(); pixel += 4) {
         // PNG keeps straight alpha; averaging needs colours times coverage.
@@ -154,27 +144,11 @@ std::vector<unsigned char> renderIcon(const Picture &picture, const Box &part, i
     return rgba;
 }
 
-// Written under a temporary name and renamed, so a failed run leaves no partial
-// icon; libpng's simplified writer adds no time stamp, so the bytes repeat.
+// Written whole under a temporary name and renamed, so a failed run leaves
+// no partial icon and an earlier icon as it was; the bytes repeat.
 bool writeIcon(const std::string &path, int size, const std::vector<unsigned char> &rgba) {
-    std::string temporary = path + ".part";
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&image, temporary.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-        std::string reason = image.message;
-        png_image_free(&image);
-        std::remove(temporary.c_str());
-        return fail("cannot write '" + path + "': " + reason);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return fail("cannot rename '" + temporary + "' to '" + path + "'");
-    }
-    return true;
+    std::string error;
+    return writePng(path, size, size, 4, rgba, error) || fail(error);
 }
 
 bool parseFraction(const char *text, double &value) {

@@ -22,16 +22,16 @@
 #include "atomic_file.h"
 #include "background.h"
 #include "egl_context.h"
+#include "flight_sinks.h"
 #include "frame_pipeline.h"
 #include "frame_stepper.h"
-#include "gif_writer.h"
 #include "gl_errors.h"
 #include "machine_cores.h"
 #include "messages.h"
 #include "offscreen_target.h"
 #include "opengl.h"
 #include "options.h"
-#include "png_writer.h"
+#include "png_files.h"
 #include "progress.h"
 #include "render_helpers.h"
 #include "resource_limits.h"
@@ -39,7 +39,6 @@
 #include "stack_check.h"
 #include "standard_output.h"
 #include "video_writer.h"
-#include "webp_writer.h"
 
 namespace {
 
@@ -319,11 +318,11 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
     // (docs/performance.md has the table they come from).
     if (options.format == AnimationFormat::webp) {
         bool lossless = options.quality < 0;
-        WebpSink sink(options.quality,
-                      options.effort >= 0 ? options.effort
-                      : lossless          ? 0
-                                          : 6,
-                      flightSteps + 1);
+        WebpFlightSink sink(options.quality,
+                            options.effort >= 0 ? options.effort
+                            : lossless          ? 0
+                                                : 6,
+                            flightSteps + 1);
         return writeFlight(sink, options, drawing, error);
     }
     if (options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm) {
@@ -340,11 +339,16 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
         if (!drawPaletteSamples(options, samples, error)) {
             return false;
         }
-        if (!fitGifPalette(samples, palette, error)) {
+        std::vector<ImageView> views;
+        views.reserve(samples.size());
+        for (const Frame &sample : samples) {
+            views.push_back(sample.view());
+        }
+        if (!fitGifPalette(views, palette, error)) {
             return false;
         }
     }
-    GifSink sink(palette, flightSteps + 1, options.dither);
+    GifFlightSink sink(palette, flightSteps + 1, options.dither);
     return writeFlight(sink, options, drawing, error);
 }
 
@@ -370,7 +374,6 @@ bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int
     std::string error;
     bool ok = false;
     try {
-        bool sizeRefused = false;
         bool alpha = pictureChannels(options.background) == 4;
         std::vector<long> share = shareOf(drawing.steps, index, drawing.processes);
         auto deliver = [&](std::size_t, int slot) {
@@ -379,7 +382,7 @@ bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int
                    link.frameReady();
         };
         ok = openSurfacelessContext(error) &&
-             openOffscreenTarget(options.width, options.height, sizeRefused, error) &&
+             openOffscreenTarget(options.width, options.height, error) == TargetOpening::opened &&
              setUpScene(options, error) && drawSteps(share, deliver, error);
     } catch (const std::bad_alloc &) {
         error = "not enough memory for pictures of " + std::to_string(options.width) + "x" +
@@ -442,9 +445,9 @@ int runCapture(const CaptureOptions &options) {
     if (!openSurfacelessContext(error)) {
         return fail(1, error);
     }
-    bool sizeRefused = false;
-    if (!openOffscreenTarget(options.width, options.height, sizeRefused, error)) {
-        return fail(sizeRefused ? 2 : 1, error);
+    TargetOpening opening = openOffscreenTarget(options.width, options.height, error);
+    if (opening != TargetOpening::opened) {
+        return fail(opening == TargetOpening::sizeRefused ? 2 : 1, error);
     }
     if (options.verbose) {
         noteWhatTheStackGrants();

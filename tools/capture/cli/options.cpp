@@ -130,7 +130,7 @@ bool parseBackground(const std::string &text, CaptureOptions &options) {
 
 // Whether the file name at the end of path is something more than suffix and
 // ends with it, in any case: "logo.PNG" does, ".png" and "dir/.png" do not.
-bool hasExtension(const std::string &path, const char *suffix) {
+bool hasFileSuffix(const std::string &path, const char *suffix) {
     std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::size_t n = std::strlen(suffix);
@@ -357,7 +357,7 @@ bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::stri
             return false;
         }
     }
-    if (!options.out.empty() && (options.out == "-" || !hasExtension(options.out, ".png"))) {
+    if (!options.out.empty() && (options.out == "-" || !hasFileSuffix(options.out, ".png"))) {
         error = "--out with --check names the difference picture, a .png file, not '" +
                 options.out + "'";
         return false;
@@ -373,7 +373,7 @@ bool chooseAnimationFormat(CaptureOptions &options, std::string &error) {
                                                                 {".mp4", AnimationFormat::mp4},
                                                                 {".webm", AnimationFormat::webm}};
     for (const auto &format : formats) {
-        if (hasExtension(options.out, format.first)) {
+        if (hasFileSuffix(options.out, format.first)) {
             options.format = format.second;
             return true;
         }
@@ -417,11 +417,11 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         return false;
     }
     if (options.mode == CaptureMode::single && options.out != "-" &&
-        !hasExtension(options.out, ".png")) {
+        !hasFileSuffix(options.out, ".png")) {
         error = "--out for one picture must name a .png file or -, not '" + options.out + "'";
         return false;
     }
-    if (options.mode == CaptureMode::animation && hasExtension(options.out, ".png")) {
+    if (options.mode == CaptureMode::animation && hasFileSuffix(options.out, ".png")) {
         error = "animated PNG is not supported: this system's libpng has no APNG support; "
                 "use a .gif, .webp, .mp4 or .webm file";
         return false;

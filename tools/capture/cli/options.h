@@ -46,7 +46,8 @@ enum class ParseResult { run, help, version, usageError };
 
 // Fills options from argv (argc entries, argv[0] the program's name); on
 // usageError, error holds one line saying why. Callable more than once.
-ParseResult parseOptions(int argc, char **argv, CaptureOptions &options, std::string &error);
+[[nodiscard]] ParseResult parseOptions(int argc, char **argv, CaptureOptions &options,
+                                       std::string &error);
 
 // The text printed by --help, made from the option table.
 std::string usageText();

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "write_all.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,18 +40,9 @@ Clock::time_point started;
 Clock::time_point lastDrawn;
 Clock::duration quietStart = std::chrono::seconds(1);
 
-void writeAll(const char *text, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = write(STDERR_FILENO, text, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // a terminal that refuses the line is left as it is
-        }
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
+// A terminal that refuses the line is left as it is.
+void writeLine(const char *text, std::size_t length) {
+    static_cast<void>(writeAll(STDERR_FILENO, text, length));
 }
 
 int terminalColumns() {
@@ -77,9 +70,9 @@ bool terminalTakesEscapes() {
 // The clearing sequence of the line shown: for the signal handler.
 void writeClear() {
     if (plainLine) {
-        writeAll(plainClear, plainClearLength.load());
+        writeLine(plainClear, plainClearLength.load());
     } else {
-        writeAll(clearSequence, sizeof clearSequence - 1);
+        writeLine(clearSequence, sizeof clearSequence - 1);
     }
 }
 
@@ -121,7 +114,7 @@ void drawLine(double elapsed) {
     lineWriting.store(true);
     if (!lineBarred.load()) {
         everDrawn = true;
-        writeAll(line.data(), line.size());
+        writeLine(line.data(), line.size());
     }
     lineWriting.store(false);
     // A handler that ran between the check and the write has cleared already;

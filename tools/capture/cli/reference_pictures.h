@@ -8,4 +8,4 @@
 // The reference for a picture with `samples` per pixel: the 4-sample one for
 // multisampled stacks, the single-sampled one otherwise. Returns false with a
 // one-line reason when neither place holds it.
-bool findReference(int samples, std::string &path, std::string &error);
+[[nodiscard]] bool findReference(int samples, std::string &path, std::string &error);

@@ -22,8 +22,7 @@
 #include "offscreen_target.h"
 #include "opengl.h"
 #include "picture_compare.h"
-#include "png_reader.h"
-#include "png_writer.h"
+#include "png_files.h"
 #include "reference_pictures.h"
 #include "standard_output.h"
 
@@ -44,7 +43,8 @@ bool readReference(int samples, std::vector<unsigned char> &reference, std::stri
     std::string path;
     int width = 0;
     int height = 0;
-    if (!findReference(samples, path, error) || !readPng(path, width, height, reference, error)) {
+    if (!findReference(samples, path, error) ||
+        !readPng(path, 3, width, height, reference, error)) {
         return false;
     }
     if (width != checkWidth || height != checkHeight) {
@@ -96,11 +96,12 @@ bool checkOffscreen(PathCheck &check, PathPictures &pictures, std::string &error
     // An OpenGL too old for framebuffer objects (no 3.0 context, or none in
     // it) can still draw the window the demo draws.
     bool tooOld = false;
-    bool sizeRefused = false;
     bool opened = openSurfacelessContext(error, &tooOld);
-    if (opened && !openOffscreenTarget(checkWidth, checkHeight, sizeRefused, error)) {
+    TargetOpening opening =
+        opened ? openOffscreenTarget(checkWidth, checkHeight, error) : TargetOpening::failed;
+    if (opened && opening != TargetOpening::opened) {
         opened = false;
-        tooOld = !sizeRefused;
+        tooOld = opening != TargetOpening::sizeRefused;
     }
     if (!opened) {
         if (tooOld) {

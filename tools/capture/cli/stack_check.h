@@ -7,4 +7,4 @@
 
 // The exit status: 0 the picture matches the reference, 1 it differs or
 // could not be made (the reason on standard error).
-int runStackCheck(const CaptureOptions &options);
+[[nodiscard]] int runStackCheck(const CaptureOptions &options);

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "commit_journal.h"
+#include "write_all.h"
 
 namespace {
 
@@ -251,25 +252,6 @@ bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &er
     if (file.slot < 0) {
         error = cannotWrite(target, errno);
         return false;
-    }
-    return true;
-}
-
-bool writeAll(int descriptor, const void *data, std::size_t size) {
-    const char *next = static_cast<const char *>(data);
-    while (size > 0) {
-        ssize_t written = write(descriptor, next, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        next += written;
-        size -= static_cast<std::size_t>(written);
     }
     return true;
 }

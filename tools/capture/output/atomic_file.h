@@ -22,17 +22,18 @@ struct AtomicFile {
 // takes new files, and no target is a directory, unchangeable or a name
 // longer than the file system allows. All targets share one directory.
 // False with one line naming the first target that cannot be written.
-bool checkTargets(const std::vector<std::string> &targets, std::string &error);
+[[nodiscard]] bool checkTargets(const std::vector<std::string> &targets, std::string &error);
 
 // Creates the temporary file beside target; false with a reason when it cannot.
-bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &error);
+[[nodiscard]] bool openAtomicFile(const std::string &target, AtomicFile &file, std::string &error);
 
 // Writes all of data to the temporary; false with the system's reason.
-bool writeAtomicFile(AtomicFile &file, const void *data, std::size_t size, std::string &error);
+[[nodiscard]] bool writeAtomicFile(AtomicFile &file, const void *data, std::size_t size,
+                                   std::string &error);
 
 // Syncs and closes the temporary, so a long set holds no descriptor per file;
 // the commit does it for a file still open.
-bool finishAtomicFile(AtomicFile &file, std::string &error);
+[[nodiscard]] bool finishAtomicFile(AtomicFile &file, std::string &error);
 
 // Puts the finished temporary in place of its target by one rename, keeping
 // the mode of a file that was there; of runs writing one target the last to
@@ -40,17 +41,14 @@ bool finishAtomicFile(AtomicFile &file, std::string &error);
 // points to is left alone), and a name with other hard links gets a file of
 // its own. On failure the temporary is removed and the target kept; an
 // interrupting signal before the rename ends the process that way too.
-bool commitAtomicFile(AtomicFile &file, std::string &error);
+[[nodiscard]] bool commitAtomicFile(AtomicFile &file, std::string &error);
 
 // The same for a whole set, under the directory's lock and with a journal, so
 // that every target gets its new file or every target keeps what it had,
 // even if the process dies on the way (the next run into the directory puts
 // the earlier set back). An interrupting signal before the commit point
 // restores the earlier set and ends the process by the signal.
-bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error);
+[[nodiscard]] bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error);
 
 // Removes the temporary after a failed write; harmless when already gone.
 void discardAtomicFile(AtomicFile &file);
-
-// write(2) until all of data is out; false with errno set when it fails.
-bool writeAll(int descriptor, const void *data, std::size_t size);

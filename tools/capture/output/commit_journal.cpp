@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "atomic_file.h"
+#include "write_all.h"
 
 namespace {
 

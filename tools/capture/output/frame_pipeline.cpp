@@ -61,8 +61,10 @@ FramePipeline::FramePipeline(FrameSink &sink, int width, int height, bool alpha,
 }
 
 FramePipeline::~FramePipeline() {
+    // A pipeline left without finish ends its threads; its failure was
+    // reported, or the run is being abandoned anyway.
     std::string ignored;
-    finish(ignored);
+    static_cast<void>(finish(ignored));
 }
 
 void FramePipeline::giveBack(Frame *frame) {

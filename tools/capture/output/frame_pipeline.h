@@ -1,7 +1,7 @@
 // Frames in flight between the renderer and the output file: a bounded pool of
 // picture buffers, worker threads that encode frames side by side, and one
 // writer thread that puts the encoded frames out in order. Used by main; the
-// formats plug in as a FrameSink (png_writer, gif_writer, webp_writer).
+// formats plug in as a FrameSink (png_files, flight_sinks).
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "image_view.h"
+
 // One rendered picture as read back: rows from the bottom, as GL stores them,
 // or from the top where the picture was drawn upside down.
 struct Frame {
@@ -26,11 +28,8 @@ struct Frame {
     bool rowsFromTop = false;         // rgba starts with the top row
     std::vector<unsigned char> rgba;  // width * height * 4 bytes
 
-    // Row y counted from the top, as image files store rows.
-    const unsigned char *row(int y) const {
-        std::size_t stored = static_cast<std::size_t>(rowsFromTop ? y : height - 1 - y);
-        return rgba.data() + stored * static_cast<std::size_t>(width) * 4;
-    }
+    // The picture rows from the top, as the encoders read it.
+    ImageView view() const { return readBackView(rgba.data(), width, height, 4, rowsFromTop); }
 };
 
 // An output format. encodeFrame runs on any worker thread, for several frames
@@ -43,12 +42,13 @@ public:
     // Runs on the renderer's thread as the frame is submitted, before any
     // worker sees it: files are created here, on the thread that takes the
     // interrupting signals, so a signal never races a file being made.
-    virtual bool prepareFrame(const Frame &frame, std::string &error);
+    [[nodiscard]] virtual bool prepareFrame(const Frame &frame, std::string &error);
     // previous is the frame before in the output, or null for the first.
-    virtual bool encodeFrame(const Frame &frame, const Frame *previous,
-                             std::vector<unsigned char> &bytes, std::string &error) = 0;
-    virtual bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
-                            std::string &error) = 0;
+    [[nodiscard]] virtual bool encodeFrame(const Frame &frame, const Frame *previous,
+                                           std::vector<unsigned char> &bytes,
+                                           std::string &error) = 0;
+    [[nodiscard]] virtual bool
+    writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes, std::string &error) = 0;
 };
 
 // Worker threads for a machine: one per core it may use but the renderer's, at least one.
@@ -68,9 +68,9 @@ public:
     // A free buffer to read the next frame into; waits while all are in flight.
     std::shared_ptr<Frame> acquire();
     // Hands the filled frame on; false once any frame has failed (stop rendering).
-    bool submit(std::shared_ptr<Frame> frame);
+    [[nodiscard]] bool submit(std::shared_ptr<Frame> frame);
     // Waits until every submitted frame is written; false with the first error.
-    bool finish(std::string &error);
+    [[nodiscard]] bool finish(std::string &error);
 
     // Called on the writer thread right after frame `number` is written: the
     // one place where a frame is done.

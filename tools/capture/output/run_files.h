@@ -27,11 +27,11 @@ void installCleanupHandlers(void (*onInterrupt)());
 // done is rolled back and the files of runs whose process has gone are
 // removed. A later call whose path no longer leads to that directory (moved
 // or removed since) fails with ESTALE. False with errno set.
-bool openRunDirectory(const char *directory);
+[[nodiscard]] bool openRunDirectory(const char *directory);
 
 // Takes the run directory's lock, waiting while another run holds it, so that
 // one run at a time changes its names. False with errno set.
-bool lockRunDirectory();
+[[nodiscard]] bool lockRunDirectory();
 void unlockRunDirectory();
 
 // Removes the temporaries and backups (.logo-capture-PID-N.tmp or .old) of

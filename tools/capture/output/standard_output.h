@@ -1,7 +1,7 @@
 // Standard output as the tool uses it: the verdict of --check, --help and
 // --version text, and the picture of --out -. Writes that fail are the run's
 // failure, and a descriptor set non-blocking by whoever shares it is waited
-// on rather than given up on. Used by main, png_writer and stack_check.
+// on rather than given up on. Used by main, png_files and stack_check.
 #pragma once
 
 #include <cstddef>

@@ -27,10 +27,10 @@ unsigned char redDifference(int r, int g, int b) {
 }
 
 // The pixel at (x, y) of the planes, the frame's edge repeated beyond it.
-const unsigned char *pixelAt(const Frame &frame, int x, int y) {
-    int column = std::min(x, frame.width - 1);
-    int row = std::min(y, frame.height - 1);
-    return frame.row(row) + 4 * static_cast<std::size_t>(column);
+const unsigned char *pixelAt(const ImageView &image, int x, int y) {
+    int column = std::min(x, image.width - 1);
+    int row = std::min(y, image.height - 1);
+    return image.row(row) + 4 * static_cast<std::size_t>(column);
 }
 
 }  // namespace
@@ -47,12 +47,13 @@ PlaneSize planeSizeFor(int width, int height, bool evenOnly) {
 void convertToPlanes(const Frame &frame, const PlaneSize &size,
                      std::vector<unsigned char> &planes) {
     planes.resize(size.bytes());
+    ImageView image = frame.view();
     unsigned char *lumaPlane = planes.data();
     for (int y = 0; y < size.height; ++y) {
         unsigned char *out =
             lumaPlane + static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width);
         for (int x = 0; x < size.width; ++x) {
-            const unsigned char *p = pixelAt(frame, x, y);
+            const unsigned char *p = pixelAt(image, x, y);
             out[x] = luma(p[0], p[1], p[2]);
         }
     }
@@ -66,7 +67,7 @@ void convertToPlanes(const Frame &frame, const PlaneSize &size,
             int sum[3] = {0, 0, 0};
             for (int dy = 0; dy < 2; ++dy) {
                 for (int dx = 0; dx < 2; ++dx) {
-                    const unsigned char *p = pixelAt(frame, 2 * x + dx, 2 * y + dy);
+                    const unsigned char *p = pixelAt(image, 2 * x + dx, 2 * y + dy);
                     for (int c = 0; c < 3; ++c) {
                         sum[c] += p[c];
                     }

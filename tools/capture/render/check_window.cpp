@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 
 #include "gl_errors.h"
+#include "image_view.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -151,10 +152,7 @@ bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, s
         error = std::string("reading the window's back buffer failed with ") + failure;
         return false;
     }
-    rgb.resize(row * rows);
-    for (std::size_t y = 0; y < rows; ++y) {
-        std::memcpy(&rgb[y * row], &bottomUp[(rows - 1 - y) * row], row);
-    }
+    rgb = packedPixels(readBackView(bottomUp.data(), width, height, 3, false), 3);
     return true;
 }
 

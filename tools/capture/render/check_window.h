@@ -12,11 +12,12 @@ bool windowDisplayOpens(std::string &why);
 
 // Opens the window, makes its context current and waits until the window
 // system has shown it (bounded). Returns false with a one-line reason.
-bool openCheckWindow(int width, int height, std::string &error);
+[[nodiscard]] bool openCheckWindow(int width, int height, std::string &error);
 
 // The frame just drawn, read from the window's back buffer before any swap:
 // width * height * 3 bytes, rows from the top.
-bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, std::string &error);
+[[nodiscard]] bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb,
+                                     std::string &error);
 
 // Swaps the buffers for real, so the window shows what was checked, and
 // waits for the GL work to end.

@@ -37,8 +37,8 @@ bool openSurfacelessContext(std::string &error, bool *tooOld) {
         }
         return false;
     }
-    if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless") ||
-        !hasExtension(clientExtensions, "EGL_EXT_platform_base")) {
+    if (!listsExtension(clientExtensions, "EGL_MESA_platform_surfaceless") ||
+        !listsExtension(clientExtensions, "EGL_EXT_platform_base")) {
         error = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
         return false;
     }
@@ -57,8 +57,8 @@ bool openSurfacelessContext(std::string &error, bool *tooOld) {
         return false;
     }
     const char *displayExtensions = eglQueryString(display, EGL_EXTENSIONS);
-    if (!hasExtension(displayExtensions, "EGL_KHR_surfaceless_context") ||
-        !hasExtension(displayExtensions, "EGL_KHR_create_context")) {
+    if (!listsExtension(displayExtensions, "EGL_KHR_surfaceless_context") ||
+        !listsExtension(displayExtensions, "EGL_KHR_create_context")) {
         error = "EGL's surfaceless display cannot make a context current without a surface";
         return false;
     }

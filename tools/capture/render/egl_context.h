@@ -10,7 +10,7 @@
 // compatibility context is not available; tooOld, when given, tells an EGL
 // that works but offers no OpenGL 3.0 compatibility context (a 1.x or 2.x
 // stack) from the other causes.
-bool openSurfacelessContext(std::string &error, bool *tooOld = nullptr);
+[[nodiscard]] bool openSurfacelessContext(std::string &error, bool *tooOld = nullptr);
 
 // Makes no context current on the calling thread, so that another API's
 // context (the check's window, through GLX) may be made current next.

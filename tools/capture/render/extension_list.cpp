@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-bool hasExtension(const char *list, const char *name) {
+bool listsExtension(const char *list, const char *name) {
     if (list == nullptr) {
         return false;
     }

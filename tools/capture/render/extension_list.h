@@ -2,4 +2,4 @@
 // return. Used by the EGL context and the offscreen framebuffer.
 #pragma once
 
-bool hasExtension(const char *list, const char *name);
+[[nodiscard]] bool listsExtension(const char *list, const char *name);

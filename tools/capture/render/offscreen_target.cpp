@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "gl_errors.h"
+#include "image_view.h"
 
 namespace {
 
@@ -158,11 +159,10 @@ bool storeRenderbuffer(GLuint renderbuffer, GLsizei samples, GLenum format, int 
 }
 
 // One framebuffer of the target's size with a colour and, when depth is set,
-// a depth renderbuffer of the given sample count. False with holdsSize clear
-// when the stack cannot hold that size, and with error set for other causes.
-bool makeFramebuffer(GLuint &framebuffer, GLuint *buffers, GLsizei samples, bool depth,
-                     bool &holdsSize, std::string &error) {
-    holdsSize = true;
+// a depth renderbuffer of the given sample count. sizeRefused (without a
+// reason yet) when the stack cannot hold that size.
+TargetOpening makeFramebuffer(GLuint &framebuffer, GLuint *buffers, GLsizei samples, bool depth,
+                              std::string &error) {
     genFramebuffers(1, &framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (framebufferParameteri != nullptr) {
@@ -178,8 +178,7 @@ bool makeFramebuffer(GLuint &framebuffer, GLuint *buffers, GLsizei samples, bool
     if (!storeRenderbuffer(buffers[0], samples, GL_RGBA8, targetWidth, targetHeight) ||
         (depth && !storeRenderbuffer(buffers[1], samples, GL_DEPTH_COMPONENT24, targetWidth,
                                      targetHeight))) {
-        holdsSize = false;
-        return false;
+        return TargetOpening::sizeRefused;
     }
     clearGlErrors();
     framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
@@ -191,27 +190,28 @@ bool makeFramebuffer(GLuint &framebuffer, GLuint *buffers, GLsizei samples, bool
     // Mesa grants the samples of a buffer it could not allocate when the
     // process runs out of address space; the attachment then is incomplete.
     if (failure == nullptr && status == GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) {
-        holdsSize = false;
-        return false;
+        return TargetOpening::sizeRefused;
     }
     if (failure != nullptr || status != GL_FRAMEBUFFER_COMPLETE) {
         error = "cannot set up a " + sizeText(targetWidth, targetHeight) + " framebuffer (" +
                 (failure != nullptr ? std::string(failure)
                                     : "status 0x" + hexText(static_cast<unsigned>(status))) +
                 ")";
-        return false;
+        return TargetOpening::failed;
     }
-    return true;
+    return TargetOpening::opened;
 }
 
 // The resolve and the draw framebuffers of width by height.
-bool buildTarget(int width, int height, bool &holdsSize, std::string &error) {
+TargetOpening buildTarget(int width, int height, std::string &error) {
     targetWidth = width;
     targetHeight = height;
     // The large multisampled buffers first: a size that fails, fails at once.
-    return makeFramebuffer(drawFramebuffer, &targetRenderbuffers[1], targetSamples, true, holdsSize,
-                           error) &&
-           makeFramebuffer(resolveFramebuffer, &targetRenderbuffers[0], 0, false, holdsSize, error);
+    TargetOpening opening =
+        makeFramebuffer(drawFramebuffer, &targetRenderbuffers[1], targetSamples, true, error);
+    return opening != TargetOpening::opened
+               ? opening
+               : makeFramebuffer(resolveFramebuffer, &targetRenderbuffers[0], 0, false, error);
 }
 
 // Frees what buildTarget made, whole or in part.
@@ -228,9 +228,8 @@ void releaseTarget() {
 // Whether the whole target of width by height fits on this stack: made and
 // removed again.
 bool fits(int width, int height) {
-    bool holdsSize = true;
     std::string error;
-    bool held = buildTarget(width, height, holdsSize, error);
+    bool held = buildTarget(width, height, error) == TargetOpening::opened;
     releaseTarget();
     return held;
 }
@@ -281,11 +280,10 @@ bool makeReadBuffers(std::string &error) {
 
 }  // namespace
 
-bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &error) {
-    sizeRefused = false;
+TargetOpening openOffscreenTarget(int width, int height, std::string &error) {
     if (!lookUpAll()) {
         error = "the OpenGL context has no framebuffer objects";
-        return false;
+        return TargetOpening::failed;
     }
     lookUp(getStringi, "glGetStringi");
     GLint maxRenderbuffer = 0;
@@ -297,7 +295,7 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     if (const char *failure = takeGlError()) {
         error = std::string("cannot query the OpenGL context's limits (") + failure + ")";
-        return false;
+        return TargetOpening::failed;
     }
     GLint maxWidth = maxRenderbuffer < maxViewport[0] ? maxRenderbuffer : maxViewport[0];
     GLint maxHeight = maxRenderbuffer < maxViewport[1] ? maxRenderbuffer : maxViewport[1];
@@ -306,16 +304,18 @@ bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &
     targetSamples = maxSamples < windowSamples ? maxSamples : windowSamples;
     targetSamples = targetSamples < 2 ? 0 : targetSamples;
     chooseOrientation();
-    bool holdsSize = width <= maxWidth && height <= maxHeight;
-    if (holdsSize && buildTarget(width, height, holdsSize, error)) {
-        return makeReadBuffers(error);
+    TargetOpening opening = width <= maxWidth && height <= maxHeight
+                                ? buildTarget(width, height, error)
+                                : TargetOpening::sizeRefused;
+    if (opening == TargetOpening::opened) {
+        return makeReadBuffers(error) ? TargetOpening::opened : TargetOpening::failed;
     }
     releaseTarget();
-    if (!holdsSize) {
-        sizeRefused = true;
+    if (opening == TargetOpening::sizeRefused) {
         error = sizeRefusal(width, height, maxWidth, maxHeight);
+        return TargetOpening::sizeRefused;
     }
-    return false;
+    return TargetOpening::failed;
 }
 
 int offscreenSamples() { return targetSamples; }
@@ -385,16 +385,7 @@ bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std:
     }
     // GL's rows start at the bottom and image files at the top, but a picture
     // drawn upside down (clip origin or projection) has its top row first.
-    std::size_t width = static_cast<std::size_t>(targetWidth);
-    std::size_t rows = static_cast<std::size_t>(targetHeight);
-    std::size_t step = static_cast<std::size_t>(channels);
-    pixels.resize(width * rows * step);
-    for (std::size_t y = 0; y < rows; ++y) {
-        const unsigned char *from = &read[(offscreenRowsFromTop() ? y : rows - 1 - y) * width * 4];
-        unsigned char *to = &pixels[y * width * step];
-        for (std::size_t x = 0; x < width; ++x) {
-            std::memcpy(&to[x * step], &from[x * 4], step);
-        }
-    }
+    pixels = packedPixels(
+        readBackView(read.data(), targetWidth, targetHeight, 4, offscreenRowsFromTop()), channels);
     return true;
 }

@@ -12,11 +12,17 @@
 // The samples of the window's multisampled visual.
 const int windowSamples = 4;
 
+// How opening the target ended; every end but opened comes with a one-line
+// reason.
+enum class TargetOpening {
+    opened,
+    sizeRefused,  // more than the stack holds; the reason names the largest of that shape it can
+    failed,
+};
+
 // Creates and binds the multisampled framebuffer of width by height. Needs a
-// current context. Returns false with a one-line reason; sizeRefused tells a
-// size the stack cannot hold (the reason then names the largest of that shape
-// it can) from other failures.
-bool openOffscreenTarget(int width, int height, bool &sizeRefused, std::string &error);
+// current context.
+[[nodiscard]] TargetOpening openOffscreenTarget(int width, int height, std::string &error);
 
 // The samples per pixel the target has: the window's 4, or the most the stack
 // grants (GL_MAX_SAMPLES), 0 when that is a single one.
@@ -44,12 +50,13 @@ bool offscreenRowsFromTop();
 
 // Resolves the drawn frame's samples and starts reading them into the slot
 // (0 to offscreenReadSlots - 1); does not wait for the copy.
-bool startOffscreenRead(int slot, std::string &error);
+[[nodiscard]] bool startOffscreenRead(int slot, std::string &error);
 
 // Waits for the slot's read and copies it to rgba: offscreenPictureBytes()
 // bytes, rows in the order offscreenRowsFromTop tells.
-bool finishOffscreenRead(int slot, unsigned char *rgba, std::string &error);
+[[nodiscard]] bool finishOffscreenRead(int slot, unsigned char *rgba, std::string &error);
 
 // One picture at once: resolves the samples and reads the picture: width * height * channels bytes
 // (3: RGB, 4: RGBA), rows from the top, as an image file stores them.
-bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error);
+[[nodiscard]] bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels,
+                                        std::string &error);

@@ -26,7 +26,7 @@ public:
     // frame that was in it before; null when the tool has gone.
     unsigned char *nextBuffer();
     // The frame is in the buffer nextBuffer gave; false when the tool has gone.
-    bool frameReady();
+    [[nodiscard]] bool frameReady();
     // The helper cannot go on: the tool reports message as the run's failure.
     void sendFailure(const std::string &message) const;
 
@@ -47,12 +47,13 @@ public:
     // Forks count - 1 helpers, each running body(index, link) from index 1 and
     // ending with _exit: 0 when body returns true. Call it before any GL
     // context or thread exists. False with the system's reason.
-    bool start(int count, std::size_t pictureBytes,
-               const std::function<bool(int index, HelperLink &link)> &body, std::string &error);
+    [[nodiscard]] bool start(int count, std::size_t pictureBytes,
+                             const std::function<bool(int index, HelperLink &link)> &body,
+                             std::string &error);
 
     // Waits for helper index's next frame and copies its pictureBytes into
     // rgba; false with the helper's own reason, or how it ended.
-    bool take(int index, unsigned char *rgba, std::string &error);
+    [[nodiscard]] bool take(int index, unsigned char *rgba, std::string &error);
 
     // Ends every helper still running and reaps it.
     void stop();

@@ -1,24 +1,18 @@
-// The animated WebP container is written here as it grows: RIFF, VP8X, ANIM,
+// The animated WebP container is made here piece by piece: RIFF, VP8X, ANIM,
 // then one ANMF chunk a frame, and the RIFF length set at the end. libwebp's
 // own animation encoder works through the frames one after another on one
 // thread; encoding each frame by itself (WebPEncode) lets the workers take
 // them side by side, and the frame rectangles and blending do what its
 // sub-frame search would. Frame offsets in ANMF are even, so a changed
 // rectangle starts on an even pixel.
-#include "webp_writer.h"
+#include "webp_encoder.h"
 
-#include <unistd.h>
 #include <webp/encode.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
-
-// 20 ms a frame, the assembled logo held for 1.5 s, as in the GIF.
-const int frameMilliseconds = 20;
-const int finalMilliseconds = 1500;
 
 void putLittle(std::vector<unsigned char> &bytes, unsigned long value, int count) {
     for (int i = 0; i < count; ++i) {
@@ -40,7 +34,7 @@ struct Rectangle {
 
 // The rectangle of pixels whose colour differs from previous, widened to an
 // even left and top edge; the whole frame without a previous one.
-Rectangle changedRectangle(const Frame &frame, const Frame *previous) {
+Rectangle changedRectangle(const ImageView &frame, const ImageView *previous) {
     if (previous == nullptr) {
         return {0, 0, frame.width, frame.height};
     }
@@ -86,7 +80,8 @@ Rectangle changedRectangle(const Frame &frame, const Frame *previous) {
 
 // The rectangle's pixels as top-down RGBA; unchanged ones clear when the
 // frame is blended over the one before.
-std::vector<unsigned char> cutOut(const Frame &frame, const Frame *previous, const Rectangle &r) {
+std::vector<unsigned char> cutOut(const ImageView &frame, const ImageView *previous,
+                                  const Rectangle &r) {
     std::vector<unsigned char> pixels(static_cast<std::size_t>(r.width) *
                                       static_cast<std::size_t>(r.height) * 4);
     for (int y = 0; y < r.height; ++y) {
@@ -127,14 +122,9 @@ bool imageChunks(const WebPMemoryWriter &encoded, std::vector<unsigned char> &ch
 
 }  // namespace
 
-WebpSink::~WebpSink() { discard(); }
-
-bool WebpSink::open(const std::string &path, int width, int height, std::string &error) {
-    if (!openAtomicFile(path, file, error)) {
-        return false;
-    }
+std::vector<unsigned char> webpFlightStart(int width, int height) {
     std::vector<unsigned char> header;
-    putChunkHeader(header, "RIFF", 0);  // the length is set by finish
+    putChunkHeader(header, "RIFF", 0);  // the length is set at the end
     header.insert(header.end(), {'W', 'E', 'B', 'P'});
     putChunkHeader(header, "VP8X", 10);
     header.push_back(0x02 | 0x10);  // animation, alpha
@@ -144,28 +134,16 @@ bool WebpSink::open(const std::string &path, int width, int height, std::string 
     putChunkHeader(header, "ANIM", 6);
     putLittle(header, 0, 4);  // clear background
     putLittle(header, 0, 2);  // loop for ever
-    length = header.size();
-    if (!writeAtomicFile(file, header.data(), header.size(), error)) {
-        discard();
-        return false;
-    }
-    return true;
+    return header;
 }
 
-bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
-                           std::vector<unsigned char> &bytes, std::string &error) {
-    bool lossy = lossyQuality >= 0;
-    // Lossy frames never leave a pixel to an earlier frame's coding: the
-    // changed rectangle is coded whole and opaque, every tenth frame and the
-    // held last one are coded whole, so no error outlives ten frames and the
-    // assembled logo is as clean as one picture coded alone. Frames with
-    // alpha are shown whole, replacing the canvas.
-    bool whole = frame.alpha || (lossy && (frame.number % 10 == 0 || frame.number == frames - 1));
-    const Frame *before = whole ? nullptr : previous;
-    Rectangle changed = changedRectangle(frame, before);
+bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int quality, int effort,
+                     int milliseconds, std::vector<unsigned char> &bytes, std::string &error) {
+    bool lossy = quality >= 0;
+    Rectangle changed = changedRectangle(frame, previous);
     // Lossless frames leave unchanged pixels clear, blended over the frame before.
-    bool blend = before != nullptr && !lossy;
-    std::vector<unsigned char> pixels = cutOut(frame, blend ? before : nullptr, changed);
+    bool blend = previous != nullptr && !lossy;
+    std::vector<unsigned char> pixels = cutOut(frame, blend ? previous : nullptr, changed);
     WebPConfig config;
     WebPPicture picture;
     if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
@@ -178,17 +156,17 @@ bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
         // 1.3 times the drawing's at every size, where level 1 took up to
         // 1.8 times as long for files 23 to 35% smaller (docs/performance.md has
         // the table).
-        WebPConfigLosslessPreset(&config, effortLevel);
-        if (effortLevel == 0) {
+        WebPConfigLosslessPreset(&config, effort);
+        if (effort == 0) {
             config.quality = 50.0f;
         }
         // Clear pixels keep their colour too, so a frame decodes to exactly
         // what was rendered.
         config.exact = 1;
     } else {
-        config.quality = static_cast<float>(lossyQuality);
+        config.quality = static_cast<float>(quality);
         // cwebp's -m 0 to 6 spread over the efforts 0 to 9.
-        config.method = (effortLevel * 6 + 4) / 9;
+        config.method = (effort * 6 + 4) / 9;
     }
     picture.use_argb = 1;
     picture.width = changed.width;
@@ -215,34 +193,20 @@ bool WebpSink::encodeFrame(const Frame &frame, const Frame *previous,
     putLittle(bytes, static_cast<unsigned long>(changed.top / 2), 3);
     putLittle(bytes, static_cast<unsigned long>(changed.width - 1), 3);
     putLittle(bytes, static_cast<unsigned long>(changed.height - 1), 3);
-    putLittle(bytes, frame.number == frames - 1 ? finalMilliseconds : frameMilliseconds, 3);
+    putLittle(bytes, static_cast<unsigned long>(milliseconds), 3);
     // Blended over the frame before when it leaves pixels clear; never disposed.
     bytes.push_back(blend ? 0x00 : 0x02);
     bytes.insert(bytes.end(), chunks.begin(), chunks.end());
     return true;
 }
 
-bool WebpSink::writeFrame(const Frame &, const std::vector<unsigned char> &bytes,
-                          std::string &error) {
-    length += bytes.size();
-    return writeAtomicFile(file, bytes.data(), bytes.size(), error);
-}
-
-bool WebpSink::finish(std::string &error) {
+bool webpLengthField(unsigned long long length, unsigned char (&field)[4]) {
     // RIFF counts what follows its own eight bytes, and holds 32 bits.
     if (length - 8 > 0xffffffffull) {
-        error = "cannot write '" + file.target + "': the animation exceeds WebP's 4 GiB";
-        discard();
         return false;
     }
-    std::vector<unsigned char> size;
-    putLittle(size, static_cast<unsigned long>(length - 8), 4);
-    if (pwrite(file.descriptor, size.data(), size.size(), 4) != 4) {
-        error = "cannot write '" + file.target + "': " + std::strerror(errno);
-        discard();
-        return false;
+    for (int i = 0; i < 4; ++i) {
+        field[i] = static_cast<unsigned char>((length - 8) >> (8 * i) & 0xff);
     }
-    return commitAtomicFile(file, error);
+    return true;
 }
-
-void WebpSink::discard() { discardAtomicFile(file); }

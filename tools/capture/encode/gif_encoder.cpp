@@ -1,12 +1,11 @@
 // GIF frames are encoded by giflib into memory on the pipeline's workers, each
 // as a one-frame stream of which only the frame's own blocks are kept; the
-// writer appends them after the header in order. A pixel maps to the nearest
-// palette colour; a pixel whose colour index is the one already shown is
-// written as the transparent index, which viewers leave as it was, so a frame
-// shows exactly its mapped colours while LZW meets long runs. Frames that keep
-// their alpha are written whole instead, cleared before the next frame, with
-// the transparent index where the alpha is below one half.
-#include "gif_writer.h"
+// frame pipeline's writer appends them after the stream's start in order. A pixel maps to the
+// nearest palette colour; a pixel whose colour index is the one already shown is written as the
+// transparent index, which viewers leave as it was, so a frame shows exactly its mapped colours
+// while LZW meets long runs. Frames that keep their alpha are written whole instead, cleared before
+// the next frame, with the transparent index where the alpha is below one half.
+#include "gif_encoder.h"
 
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -22,10 +21,6 @@ namespace {
 // colour did (docs/performance.md has the figures), and with the transparent
 // entry they make a 32-entry table with 5-bit codes.
 const int flightColours = 31;
-// 50 frames a second, the fastest rate GIF viewers honour; the assembled logo
-// is held before the loop starts over.
-const int frameDelay = 2;
-const int finalDelay = 150;
 
 int appendBytes(GifFileType *gif, const GifByteType *data, int length) {
     auto *bytes = static_cast<std::vector<unsigned char> *>(gif->UserData);
@@ -192,8 +187,8 @@ struct MappedFrame {
 
 // The indices of the whole frame, and the rectangle that changed since
 // previous (all of it without a previous frame).
-MappedFrame mapFrame(const Frame &frame, const Frame *previous, ColourMap &colours,
-                     unsigned char transparentIndex, bool dither) {
+MappedFrame mapFrame(const ImageView &frame, const ImageView *previous, bool alpha,
+                     ColourMap &colours, unsigned char transparentIndex, bool dither) {
     int width = frame.width;
     std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(frame.height);
     std::vector<unsigned char> clear(pixels);
@@ -210,7 +205,7 @@ MappedFrame mapFrame(const Frame &frame, const Frame *previous, ColourMap &colou
             std::size_t at = 4 * static_cast<std::size_t>(x);
             const unsigned char *pixel = row + at;
             std::size_t cell = first + static_cast<std::size_t>(x);
-            if (frame.alpha && pixel[3] < 128) {
+            if (alpha && pixel[3] < 128) {
                 clear[cell] = plain[cell] = transparentIndex;
                 continue;
             }
@@ -265,7 +260,7 @@ const long palettePixels = 1L << 17;
 
 // The spacing of the grid: every pixel up to palettePixels, else every
 // stride-th pixel of every stride-th row.
-int sampleStride(const Frame &sample) {
+int sampleStride(const ImageView &sample) {
     long pixels = static_cast<long>(sample.width) * static_cast<long>(sample.height);
     int stride = 1;
     while (pixels / (static_cast<long>(stride) * stride) > palettePixels) {
@@ -275,14 +270,17 @@ int sampleStride(const Frame &sample) {
 }
 
 // The grid's pixels as RGBA in the order they are stored, opaque: the palette
-// is for colours, and transparency has its own index.
-std::vector<unsigned char> opaqueGrid(const Frame &sample, int stride, int width, int height) {
+// is for colours, and transparency has its own index. The grid counts its rows
+// from the first one stored (the bottom one of a view with a negative stride),
+// so a read-back frame gives the grid, and the palette, it has always given.
+std::vector<unsigned char> opaqueGrid(const ImageView &sample, int stride, int width, int height) {
     std::vector<unsigned char> grid(static_cast<std::size_t>(width) *
                                     static_cast<std::size_t>(height) * 4);
-    std::size_t rowBytes = static_cast<std::size_t>(sample.width) * 4;
     unsigned char *out = grid.data();
     for (int y = 0; y < height; ++y) {
-        const unsigned char *row = &sample.rgba[static_cast<std::size_t>(y * stride) * rowBytes];
+        int stored = y * stride;
+        const unsigned char *row =
+            sample.row(sample.stride < 0 ? sample.height - 1 - stored : stored);
         for (int x = 0; x < width; ++x, out += 4) {
             std::memcpy(out, row + 4 * static_cast<std::size_t>(x * stride), 3);
             out[3] = 255;
@@ -293,13 +291,13 @@ std::vector<unsigned char> opaqueGrid(const Frame &sample, int stride, int width
 
 }  // namespace
 
-bool fitGifPalette(const std::vector<Frame> &samples, GifPalette &palette, std::string &error) {
+bool fitGifPalette(const std::vector<ImageView> &samples, GifPalette &palette, std::string &error) {
     liq_attr *attributes = liq_attr_create();
     liq_histogram *histogram = attributes == nullptr ? nullptr : liq_histogram_create(attributes);
     bool ok = histogram != nullptr && liq_set_max_colors(attributes, flightColours) == LIQ_OK &&
               liq_set_speed(attributes, 1) == LIQ_OK;
     std::vector<unsigned char> opaque;
-    for (const Frame &sample : samples) {
+    for (const ImageView &sample : samples) {
         if (!ok) {
             break;
         }
@@ -341,17 +339,11 @@ bool fitGifPalette(const std::vector<Frame> &samples, GifPalette &palette, std::
     return ok;
 }
 
-GifSink::~GifSink() { discard(); }
-
-bool GifSink::open(const std::string &path, int width, int height, std::string &error) {
-    if (!openAtomicFile(path, file, error)) {
-        return false;
-    }
-    std::vector<unsigned char> header;
+bool encodeGifStart(int width, int height, const GifPalette &palette,
+                    std::vector<unsigned char> &bytes, std::string &reason) {
     std::size_t mark = 0;
-    GifFileType *gif = openMemoryGif(header, width, height, colours, mark, error);
+    GifFileType *gif = openMemoryGif(bytes, width, height, palette, mark, reason);
     if (gif == nullptr) {
-        discard();
         return false;
     }
     // The NETSCAPE2.0 block, loop count 0: viewers loop for ever.
@@ -361,27 +353,24 @@ bool GifSink::open(const std::string &path, int width, int height, std::string &
               EGifPutExtensionBlock(gif, 11, application) == GIF_OK &&
               EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
               EGifPutExtensionTrailer(gif) == GIF_OK;
-    std::size_t end = header.size();
+    std::size_t end = bytes.size();
     if (!ok) {
-        error = "cannot write '" + path + "': " + gifError(gif->Error);
+        reason = gifError(gif->Error);
     }
     int code = 0;
     EGifCloseFile(gif, &code);
-    header.resize(end);
-    if (!ok || !writeAtomicFile(file, header.data(), header.size(), error)) {
-        discard();
-        return false;
-    }
-    return true;
+    bytes.resize(end);
+    return ok;
 }
 
 namespace {
 
 // One frame's blocks (graphics control, image descriptor, LZW data) over the
 // rectangle, with or without a transparent index.
-bool encodeIndices(const Frame &frame, const GifPalette &colours, const Rectangle &changed,
-                   const std::vector<unsigned char> &indices, bool transparency, int delay,
-                   std::vector<unsigned char> &bytes, std::string &error) {
+bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours,
+                   const Rectangle &changed, const std::vector<unsigned char> &indices,
+                   bool transparency, int delay, std::vector<unsigned char> &bytes,
+                   std::string &error) {
     bytes.clear();
     std::size_t mark = 0;
     GifFileType *gif = openMemoryGif(bytes, frame.width, frame.height, colours, mark, error);
@@ -389,7 +378,7 @@ bool encodeIndices(const Frame &frame, const GifPalette &colours, const Rectangl
         return false;
     }
     GraphicsControlBlock control = {};
-    control.DisposalMode = frame.alpha ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+    control.DisposalMode = alpha ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
     control.DelayTime = delay;
     control.TransparentColor = transparency ? colours.transparent() : NO_TRANSPARENT_COLOR;
     GifByteType controlBytes[4];
@@ -417,16 +406,16 @@ bool encodeIndices(const Frame &frame, const GifPalette &colours, const Rectangl
 
 }  // namespace
 
-bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
-                          std::vector<unsigned char> &bytes, std::string &error) {
-    ColourMap nearest(colours);
+bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keepAlpha, int delay,
+                    bool dither, const GifPalette &palette, std::vector<unsigned char> &bytes,
+                    std::string &error) {
+    ColourMap nearest(palette);
     // Frames with alpha are shown whole over a cleared canvas, so each stands alone.
-    const Frame *before = frame.alpha ? nullptr : previous;
-    MappedFrame mapped =
-        mapFrame(frame, before, nearest, static_cast<unsigned char>(colours.transparent()), dither);
-    int delay = frame.number == frames - 1 ? finalDelay : frameDelay;
-    if (!encodeIndices(frame, colours, mapped.changed, mapped.clear,
-                       before != nullptr || frame.alpha, delay, bytes, error)) {
+    const ImageView *before = keepAlpha ? nullptr : previous;
+    MappedFrame mapped = mapFrame(frame, before, keepAlpha, nearest,
+                                  static_cast<unsigned char>(palette.transparent()), dither);
+    if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear,
+                       before != nullptr || keepAlpha, delay, bytes, error)) {
         return false;
     }
     if (before == nullptr || mapped.plain == mapped.clear) {
@@ -436,7 +425,8 @@ bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
     // same: where the runs of colour code shorter than the holes, as where a
     // turning piece covers most of its rectangle, that frame is smaller so.
     std::vector<unsigned char> plain;
-    if (!encodeIndices(frame, colours, mapped.changed, mapped.plain, false, delay, plain, error)) {
+    if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.plain, false, delay, plain,
+                       error)) {
         return false;
     }
     if (plain.size() < bytes.size()) {
@@ -444,15 +434,3 @@ bool GifSink::encodeFrame(const Frame &frame, const Frame *previous,
     }
     return true;
 }
-
-bool GifSink::writeFrame(const Frame &, const std::vector<unsigned char> &bytes,
-                         std::string &error) {
-    return writeAtomicFile(file, bytes.data(), bytes.size(), error);
-}
-
-bool GifSink::finish(std::string &error) {
-    static const unsigned char trailer = ';';
-    return writeAtomicFile(file, &trailer, 1, error) && commitAtomicFile(file, error);
-}
-
-void GifSink::discard() { discardAtomicFile(file); }

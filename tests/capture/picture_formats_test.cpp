@@ -1,0 +1,265 @@
+// The encoders and the files that carry their bytes, decoded back by the
+// formats' own libraries: a PNG round trip (also from rows stored bottom up),
+// and a flight through the frame pipeline into a GIF and a lossless WebP
+// whose frames, delays, loop and transparency come back as they went in.
+// No GL: the frames are small made-up pictures.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <webp/demux.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "flight_sinks.h"
+#include "frame_pipeline.h"
+#include "gif_encoder.h"
+#include "png_decoder.h"
+#include "png_encoder.h"
+#include "png_files.h"
+#include "scratch_directory.h"
+
+namespace {
+
+const int width = 10;
+const int height = 6;
+
+std::string scratch(const char *name) {
+    static ScratchDirectory directory("picture-formats");
+    return directory.path + "/" + name;
+}
+
+std::vector<unsigned char> fileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// RGBA frame `index` of a flight: dark blue with a red 3x2 block that moves
+// one pixel right a frame, so every frame after the first changes only near
+// the block; with alpha, the pixels left of column 2 are clear.
+std::vector<unsigned char> flightPicture(int index, bool alpha) {
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(width * height * 4));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned char *pixel = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+            bool block = x >= index && x < index + 3 && y >= 2 && y < 4;
+            pixel[0] = block ? 200 : 10;
+            pixel[1] = block ? 30 : 20;
+            pixel[2] = block ? 40 : 90;
+            pixel[3] = alpha && x < 2 ? 0 : 255;
+        }
+    }
+    return rgba;
+}
+
+// The picture as read back from GL: rows from the bottom.
+std::vector<unsigned char> bottomUp(const std::vector<unsigned char> &rgba) {
+    std::vector<unsigned char> stored(rgba.size());
+    std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(&rgba[static_cast<std::size_t>(y) * row], row,
+                    &stored[static_cast<std::size_t>(height - 1 - y) * row]);
+    }
+    return stored;
+}
+
+// frames pictures through the pipeline into sink's file at path, stored
+// bottom up as the renderer hands them over.
+void writeFlight(FlightSink &sink, const std::string &path, int frames, bool alpha) {
+    std::string error;
+    ASSERT_TRUE(sink.open(path, width, height, error)) << error;
+    {
+        FramePipeline pipeline(sink, width, height, alpha, 3, true);
+        for (int index = 0; index < frames; ++index) {
+            std::shared_ptr<Frame> frame = pipeline.acquire();
+            frame->step = index;
+            frame->rowsFromTop = false;
+            frame->rgba = bottomUp(flightPicture(index, alpha));
+            ASSERT_TRUE(pipeline.submit(std::move(frame)));
+        }
+        ASSERT_TRUE(pipeline.finish(error)) << error;
+    }
+    ASSERT_TRUE(sink.finish(error)) << error;
+}
+
+TEST(PngEncoder, RoundTripsRgbAndRgbaFromEitherRowOrder) {
+    std::vector<unsigned char> rgba = flightPicture(4, true);
+    std::vector<unsigned char> stored = bottomUp(rgba);
+    struct Case {
+        ImageView view;
+        bool keepAlpha;
+        int channels;
+    };
+    const Case cases[] = {
+        {packedView(rgba.data(), width, height, 4), true, 4},
+        {readBackView(stored.data(), width, height, 4, false), true, 4},
+        {readBackView(stored.data(), width, height, 4, false), false, 3},
+    };
+    for (const Case &test : cases) {
+        std::vector<unsigned char> png;
+        std::string reason;
+        ASSERT_TRUE(encodePng(test.view, test.keepAlpha, png, reason)) << reason;
+        int decodedWidth = 0;
+        int decodedHeight = 0;
+        std::vector<unsigned char> pixels;
+        ASSERT_TRUE(decodePng(png, test.channels, decodedWidth, decodedHeight, pixels, reason))
+            << reason;
+        EXPECT_EQ(decodedWidth, width);
+        EXPECT_EQ(decodedHeight, height);
+        EXPECT_EQ(pixels, packedPixels(packedView(rgba.data(), width, height, 4), test.channels));
+    }
+}
+
+TEST(PngFiles, WritesAFileThatReadsBackAndRefusesAMissingOne) {
+    std::vector<unsigned char> rgb =
+        packedPixels(packedView(flightPicture(1, false).data(), width, height, 4), 3);
+    std::string path = scratch("picture.png");
+    std::string error;
+    ASSERT_TRUE(writePng(path, width, height, 3, rgb, error)) << error;
+    int readWidth = 0;
+    int readHeight = 0;
+    std::vector<unsigned char> read;
+    ASSERT_TRUE(readPng(path, 3, readWidth, readHeight, read, error)) << error;
+    EXPECT_EQ(read, rgb);
+    EXPECT_FALSE(readPng(scratch("none.png"), 3, readWidth, readHeight, read, error));
+    EXPECT_EQ(error, "cannot read '" + scratch("none.png") + "': No such file or directory");
+}
+
+// A decoded GIF: its frames composed on a canvas as a viewer shows them.
+struct DecodedGif {
+    std::vector<std::vector<unsigned char>> canvases;  // RGBA, clear where transparent
+    std::vector<int> delays;
+    std::vector<int> disposals;
+    bool loops = false;
+};
+
+DecodedGif decodeGif(const std::string &path) {
+    DecodedGif decoded;
+    int code = 0;
+    GifFileType *gif = DGifOpenFileName(path.c_str(), &code);
+    EXPECT_NE(gif, nullptr) << GifErrorString(code);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+        return decoded;
+    }
+    std::vector<unsigned char> canvas(static_cast<std::size_t>(width * height * 4), 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage &image = gif->SavedImages[i];
+        for (int block = 0; block < image.ExtensionBlockCount; ++block) {
+            const ExtensionBlock &extension = image.ExtensionBlocks[block];
+            if (extension.Function == APPLICATION_EXT_FUNC_CODE && extension.ByteCount == 11 &&
+                std::string(reinterpret_cast<char *>(extension.Bytes), 11) == "NETSCAPE2.0") {
+                const ExtensionBlock &count = image.ExtensionBlocks[block + 1];
+                decoded.loops = count.Bytes[1] == 0 && count.Bytes[2] == 0;
+            }
+        }
+        GraphicsControlBlock control = {};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        decoded.delays.push_back(control.DelayTime);
+        decoded.disposals.push_back(control.DisposalMode);
+        const ColorMapObject *map = gif->SColorMap;
+        const GifImageDesc &at = image.ImageDesc;
+        for (int y = 0; y < at.Height; ++y) {
+            for (int x = 0; x < at.Width; ++x) {
+                int index = image.RasterBits[y * at.Width + x];
+                if (index == control.TransparentColor) {
+                    continue;
+                }
+                unsigned char *pixel =
+                    &canvas[static_cast<std::size_t>(((at.Top + y) * width + at.Left + x) * 4)];
+                const GifColorType &colour = map->Colors[index];
+                pixel[0] = colour.Red;
+                pixel[1] = colour.Green;
+                pixel[2] = colour.Blue;
+                pixel[3] = 255;
+            }
+        }
+        decoded.canvases.push_back(canvas);
+        if (control.DisposalMode == DISPOSE_BACKGROUND) {
+            std::fill(canvas.begin(), canvas.end(), 0);
+        }
+    }
+    DGifCloseFile(gif, &code);
+    return decoded;
+}
+
+// The palette fitted to the flight's first and last pictures, as the tool
+// fits it to samples of the flight.
+GifPalette flightPalette(int frames, bool alpha) {
+    std::vector<unsigned char> first = flightPicture(0, alpha);
+    std::vector<unsigned char> last = flightPicture(frames - 1, alpha);
+    GifPalette palette;
+    std::string error;
+    EXPECT_TRUE(fitGifPalette(
+        {packedView(first.data(), width, height, 4), packedView(last.data(), width, height, 4)},
+        palette, error))
+        << error;
+    return palette;
+}
+
+TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBack) {
+    const int frames = 5;
+    for (bool alpha : {false, true}) {
+        GifFlightSink sink(flightPalette(frames, alpha), frames, false);
+        std::string path = scratch(alpha ? "clear.gif" : "opaque.gif");
+        writeFlight(sink, path, frames, alpha);
+        DecodedGif decoded = decodeGif(path);
+        ASSERT_EQ(decoded.canvases.size(), static_cast<std::size_t>(frames)) << alpha;
+        EXPECT_TRUE(decoded.loops);
+        for (int index = 0; index < frames; ++index) {
+            // Three colours fit the palette exactly; clear pixels stay clear.
+            std::vector<unsigned char> expected = flightPicture(index, alpha);
+            for (std::size_t at = 0; alpha && at < expected.size(); at += 4) {
+                if (expected[at + 3] == 0) {
+                    std::fill_n(&expected[at], 4, 0);
+                }
+            }
+            EXPECT_EQ(decoded.canvases[index], expected) << "frame " << index << " alpha " << alpha;
+            EXPECT_EQ(decoded.delays[index], index == frames - 1 ? 150 : 2);
+            EXPECT_EQ(decoded.disposals[index], alpha ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT);
+        }
+    }
+}
+
+TEST(WebpFlight, LosslessFramesDecodeEqualWithTheirDurations) {
+    const int frames = 5;
+    for (bool alpha : {false, true}) {
+        WebpFlightSink sink(-1, 0, frames);
+        std::string path = scratch(alpha ? "clear.webp" : "opaque.webp");
+        writeFlight(sink, path, frames, alpha);
+        std::vector<unsigned char> bytes = fileBytes(path);
+        WebPData data = {bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions options;
+        ASSERT_TRUE(WebPAnimDecoderOptionsInit(&options));
+        options.color_mode = MODE_RGBA;
+        WebPAnimDecoder *decoder = WebPAnimDecoderNew(&data, &options);
+        ASSERT_NE(decoder, nullptr) << "not a WebP animation";
+        WebPAnimInfo info;
+        ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+        EXPECT_EQ(info.canvas_width, static_cast<unsigned>(width));
+        EXPECT_EQ(info.canvas_height, static_cast<unsigned>(height));
+        EXPECT_EQ(info.frame_count, static_cast<unsigned>(frames));
+        EXPECT_EQ(info.loop_count, 0u);
+        int shownUntil = 0;
+        for (int index = 0; index < frames; ++index) {
+            uint8_t *canvas = nullptr;
+            int timestamp = 0;
+            ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &canvas, &timestamp));
+            std::vector<unsigned char> shown(canvas, canvas + width * height * 4);
+            EXPECT_EQ(shown, flightPicture(index, alpha))
+                << "frame " << index << " alpha " << alpha;
+            EXPECT_EQ(timestamp - shownUntil, index == frames - 1 ? 1500 : 20);
+            shownUntil = timestamp;
+        }
+        WebPAnimDecoderDelete(decoder);
+        // The RIFF length the container was closed with is the file's own.
+        ASSERT_GE(bytes.size(), 8u);
+        unsigned long riff =
+            bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<unsigned long>(bytes[7]) << 24;
+        EXPECT_EQ(riff + 8, bytes.size());
+    }
+}
+
+}  // namespace

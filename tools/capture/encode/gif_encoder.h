@@ -1,0 +1,41 @@
+// Encodes the flight as a looping animated GIF in memory: one palette for the
+// whole flight, fitted by libimagequant to sample frames of it, and every
+// frame after the first reduced to the rectangle that changed, unchanged
+// pixels left transparent where that codes shorter. The stream is its start,
+// the frames in order and gifTrailer. Used by the flight's GIF sink.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image_view.h"
+
+// The flight's colours and, as the last entry of the table, "unchanged". The
+// table has 2^bits entries, the fewest that hold both.
+struct GifPalette {
+    unsigned char rgb[256][3] = {};
+    int colours = 0;  // entries in use before the transparent one
+    int bits = 1;
+    int transparent() const { return (1 << bits) - 1; }
+};
+
+// The palette for frames like the samples (RGBA views); false with a reason
+// when the quantiser fails.
+[[nodiscard]] bool fitGifPalette(const std::vector<ImageView> &samples, GifPalette &palette,
+                                 std::string &error);
+
+// The stream's start: the header, the screen with the palette as its table,
+// and the block that loops the animation for ever. False with giflib's reason.
+[[nodiscard]] bool encodeGifStart(int width, int height, const GifPalette &palette,
+                                  std::vector<unsigned char> &bytes, std::string &reason);
+
+// One frame (an RGBA view) shown for delay hundredths of a second. previous
+// is the frame before, or null for the first. A frame that keeps its alpha is
+// shown whole over a cleared canvas, transparent where its alpha is below one
+// half. dither: an ordered dither over the palette, for smooth shading.
+[[nodiscard]] bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keepAlpha,
+                                  int delay, bool dither, const GifPalette &palette,
+                                  std::vector<unsigned char> &bytes, std::string &error);
+
+// The byte that ends the stream.
+const unsigned char gifTrailer = ';';

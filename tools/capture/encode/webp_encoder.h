@@ -1,0 +1,32 @@
+// Encodes the flight as a looping animated WebP container in memory: its
+// start (RIFF, VP8X, ANIM), then one ANMF chunk a frame, each encoded by
+// libwebp on its own so that frames encode side by side, lossless or lossy at
+// a chosen quality, reduced to the rectangle that changed (lossless: with the
+// unchanged pixels clear and blended over the frame before). The RIFF length is set once
+// the whole length is known. Used by the flight's WebP sink.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "image_view.h"
+
+// The container's start for a canvas of width by height; its RIFF length is
+// left 0 until webpLengthField gives it.
+std::vector<unsigned char> webpFlightStart(int width, int height);
+
+// One frame's ANMF chunk (an RGBA view) shown for milliseconds. quality: 0 to
+// 100 for a lossy frame, below 0 for a lossless one; effort: 0 (fastest) to 9
+// (smallest). previous is the frame before, or null for one shown whole,
+// replacing the canvas; a lossless frame leaves the pixels that previous
+// shows already clear and is blended over it, a lossy one is coded whole
+// and opaque over its rectangle.
+[[nodiscard]] bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int quality,
+                                   int effort, int milliseconds, std::vector<unsigned char> &bytes,
+                                   std::string &error);
+
+// Where the RIFF length lies in the container, and its 4 bytes for a
+// container of length bytes; false when that is more than RIFF can hold.
+const long webpLengthOffset = 4;
+[[nodiscard]] bool webpLengthField(unsigned long long length, unsigned char (&field)[4]);

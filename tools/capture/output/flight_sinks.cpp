@@ -1,0 +1,99 @@
+// The flight's file grows as the writer thread appends each encoded frame;
+// the encoders make the bytes, this unit only puts them in the file.
+#include "flight_sinks.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "webp_encoder.h"
+
+FlightSink::~FlightSink() { discard(); }
+
+bool FlightSink::open(const std::string &path, int width, int height, std::string &error) {
+    if (!openAtomicFile(path, file, error)) {
+        return false;
+    }
+    std::vector<unsigned char> header;
+    std::string reason;
+    if (!start(width, height, header, reason)) {
+        error = "cannot write '" + path + "': " + reason;
+        discard();
+        return false;
+    }
+    length = header.size();
+    if (!writeAtomicFile(file, header.data(), header.size(), error)) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool FlightSink::writeFrame(const Frame &, const std::vector<unsigned char> &bytes,
+                            std::string &error) {
+    length += bytes.size();
+    return writeAtomicFile(file, bytes.data(), bytes.size(), error);
+}
+
+bool FlightSink::finish(std::string &error) {
+    if (!end(file, length, error)) {
+        discard();
+        return false;
+    }
+    return commitAtomicFile(file, error);
+}
+
+void FlightSink::discard() { discardAtomicFile(file); }
+
+int FlightSink::frameMilliseconds(long number) const { return isLast(number) ? 1500 : 20; }
+
+bool GifFlightSink::start(int width, int height, std::vector<unsigned char> &bytes,
+                          std::string &error) {
+    return encodeGifStart(width, height, colours, bytes, error);
+}
+
+bool GifFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
+                                std::vector<unsigned char> &bytes, std::string &error) {
+    ImageView before = previous != nullptr ? previous->view() : ImageView();
+    return encodeGifFrame(frame.view(), previous != nullptr ? &before : nullptr, frame.alpha,
+                          frameMilliseconds(frame.number) / 10, dither, colours, bytes, error);
+}
+
+bool GifFlightSink::end(AtomicFile &output, unsigned long long, std::string &error) {
+    return writeAtomicFile(output, &gifTrailer, 1, error);
+}
+
+bool WebpFlightSink::start(int width, int height, std::vector<unsigned char> &bytes,
+                           std::string &) {
+    bytes = webpFlightStart(width, height);
+    return true;
+}
+
+bool WebpFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
+                                 std::vector<unsigned char> &bytes, std::string &error) {
+    // Lossy frames never leave a pixel to an earlier frame's coding: the
+    // changed rectangle is coded whole and opaque, every tenth frame and the
+    // held last one are coded whole, so no error outlives ten frames and the
+    // assembled logo is as clean as one picture coded alone. Frames with
+    // alpha are shown whole, replacing the canvas.
+    bool lossy = lossyQuality >= 0;
+    bool whole = frame.alpha || (lossy && (frame.number % 10 == 0 || isLast(frame.number)));
+    ImageView before = previous != nullptr ? previous->view() : ImageView();
+    return encodeWebpFrame(frame.view(), previous != nullptr && !whole ? &before : nullptr,
+                           lossyQuality, effortLevel, frameMilliseconds(frame.number), bytes,
+                           error);
+}
+
+bool WebpFlightSink::end(AtomicFile &output, unsigned long long written, std::string &error) {
+    unsigned char field[4];
+    if (!webpLengthField(written, field)) {
+        error = "cannot write '" + output.target + "': the animation exceeds WebP's 4 GiB";
+        return false;
+    }
+    if (pwrite(output.descriptor, field, sizeof field, webpLengthOffset) != 4) {
+        error = "cannot write '" + output.target + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

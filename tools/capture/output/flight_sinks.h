@@ -1,0 +1,85 @@
+// The flight as one animation file, GIF or WebP: a FrameSink of the frame
+// pipeline that makes the file under a temporary name, writes the format's
+// start, appends the frames the workers encoded in order, ends the file and
+// only then gives it its name. Used by main for --animate.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "frame_pipeline.h"
+#include "gif_encoder.h"
+
+// The one interface of both formats; the formats differ in their start, their
+// frames and their end.
+class FlightSink : public FrameSink {
+public:
+    // frameCount: the flight's length, so the last frame is held longer.
+    explicit FlightSink(long frameCount) : frames(frameCount) {}
+    ~FlightSink() override;
+    FlightSink(const FlightSink &) = delete;
+    FlightSink &operator=(const FlightSink &) = delete;
+
+    // Creates the file (under a temporary name) and writes the format's start.
+    [[nodiscard]] bool open(const std::string &path, int width, int height, std::string &error);
+    [[nodiscard]] bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
+                                  std::string &error) override;
+    // Ends the file and gives it its name.
+    [[nodiscard]] bool finish(std::string &error);
+    // Removes the unfinished file.
+    void discard();
+
+protected:
+    // How long frame `number` is shown: 20 ms (50 frames a second, the fastest
+    // rate GIF viewers honour), the assembled logo held for 1.5 s before the
+    // loop starts over.
+    int frameMilliseconds(long number) const;
+    // Whether frame `number` is the flight's last.
+    bool isLast(long number) const { return number == frames - 1; }
+    // The format's start, and its end written to the file of `written` bytes.
+    [[nodiscard]] virtual bool start(int width, int height, std::vector<unsigned char> &bytes,
+                                     std::string &error) = 0;
+    [[nodiscard]] virtual bool end(AtomicFile &output, unsigned long long written,
+                                   std::string &error) = 0;
+
+private:
+    long frames;
+    AtomicFile file;
+    unsigned long long length = 0;  // bytes written so far
+};
+
+class GifFlightSink : public FlightSink {
+public:
+    // dither: an ordered dither over the palette, for smooth shading.
+    GifFlightSink(const GifPalette &palette, long frameCount, bool orderedDither)
+        : FlightSink(frameCount), colours(palette), dither(orderedDither) {}
+    [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
+                                   std::vector<unsigned char> &bytes, std::string &error) override;
+
+private:
+    [[nodiscard]] bool start(int width, int height, std::vector<unsigned char> &bytes,
+                             std::string &error) override;
+    [[nodiscard]] bool end(AtomicFile &output, unsigned long long written,
+                           std::string &error) override;
+    GifPalette colours;
+    bool dither;
+};
+
+class WebpFlightSink : public FlightSink {
+public:
+    // quality: 0 to 100 for lossy frames, below 0 for lossless ones; effort:
+    // 0 (fastest) to 9 (smallest).
+    WebpFlightSink(int quality, int effort, long frameCount)
+        : FlightSink(frameCount), lossyQuality(quality), effortLevel(effort) {}
+    [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
+                                   std::vector<unsigned char> &bytes, std::string &error) override;
+
+private:
+    [[nodiscard]] bool start(int width, int height, std::vector<unsigned char> &bytes,
+                             std::string &error) override;
+    [[nodiscard]] bool end(AtomicFile &output, unsigned long long written,
+                           std::string &error) override;
+    int lossyQuality;
+    int effortLevel;
+};
