@@ -3,14 +3,12 @@
 
 #include <cstdlib>
 
+#include "app/window.h"
 #include "opengl.h"
 
 void openBenchWindow(int *argc, char **argv) {
     glutInit(argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutInitWindowPosition(200, 0);
-    glutInitWindowSize(300, 225);
-    glutCreateWindow("Logo OpenGL");
+    openWindow();
 }
 
 void benchKeyboard(unsigned char key, int, int) {

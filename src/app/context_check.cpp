@@ -29,6 +29,13 @@ const char *contextText(unsigned int name) {
     return text != nullptr ? reinterpret_cast<const char *>(text) : "unknown";
 }
 
+void describeFixedFunctionRefusal(const char *errorName, char *line, std::size_t size) {
+    std::snprintf(line, size,
+                  "this OpenGL context cannot run fixed-function GL: its set-up failed with %s "
+                  "(OpenGL %s, %s); the logo needs a compatibility or legacy context",
+                  errorName, contextText(GL_VERSION), contextText(GL_RENDERER));
+}
+
 void requireFixedFunction() {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) {
@@ -36,10 +43,7 @@ void requireFixedFunction() {
     }
     // Room for any version and renderer a driver reports; a longer one is cut, never overrun.
     char reason[1024];
-    std::snprintf(reason, sizeof reason,
-                  "this OpenGL context cannot run fixed-function GL: its set-up failed with %s "
-                  "(OpenGL %s, %s); the logo needs a compatibility or legacy context",
-                  glErrorName(error), contextText(GL_VERSION), contextText(GL_RENDERER));
+    describeFixedFunctionRefusal(glErrorName(error), reason, 1024);
     std::fprintf(stderr, "Logo OpenGL: %s\n", reason);
 #if defined(_WIN32)
     // A Windows program has no console to read standard error on: the user sees this box.

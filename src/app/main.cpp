@@ -6,15 +6,13 @@
 #include "app/context_check.h"
 #include "app/scatter.h"
 #include "app/startup.h"
+#include "app/window.h"
 #include "opengl.h"
 
 int main(int argc, char **argv) {
     // freeglut needs its initialisation before any window exists.
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutInitWindowPosition(200, 0);
-    glutInitWindowSize(300, 225);
-    glutCreateWindow("Logo OpenGL");
+    openWindow();
     glutDisplayFunc(display);
     glutKeyboardFunc(keyboard);
     glutSpecialFunc(special);

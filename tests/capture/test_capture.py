@@ -458,7 +458,8 @@ class ErrorCasesTest(unittest.TestCase):
             ({"__EGL_VENDOR_LIBRARY_FILENAMES": "/nonexistent/egl-vendor.json"},
              "EGL found no vendor library"),
             # A core context: the scene's fixed-function calls are refused.
-            ({"MESA_GL_VERSION_OVERRIDE": "3.1FC"}, "fixed-function set-up (GL_INVALID_OPERATION)"),
+            ({"MESA_GL_VERSION_OVERRIDE": "3.1FC"},
+             "cannot run fixed-function GL: its set-up failed with GL_INVALID_OPERATION"),
         ]
         for extra, words in cases:
             with self.subTest(stack=extra):

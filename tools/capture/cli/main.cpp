@@ -359,12 +359,7 @@ bool setUpScene(const CaptureOptions &options, std::string &error) {
     startScene(options.width, options.height);
     applyBackground(options.background, options.backgroundColour);
     pressSpace(options.restarts);
-    if (const char *failure = takeGlError()) {
-        error = std::string("the OpenGL context refuses the scene's fixed-function set-up (") +
-                failure + "); it is OpenGL " + contextText(GL_VERSION);
-        return false;
-    }
-    return true;
+    return sceneSetUpAccepted(error);
 }
 
 // A helper's whole run: a context, target and scene of its own, set up as

@@ -63,11 +63,7 @@ bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::str
     startScene(checkWidth, checkHeight);
     // A context without fixed-function GL (core only) refuses the program's
     // set-up and would draw nothing at all.
-    if (const char *refusal = takeGlError()) {
-        error = std::string("this OpenGL context cannot run fixed-function GL: the "
-                            "program's set-up failed with ") +
-                refusal + " (OpenGL " + contextText(GL_VERSION) + ", " + contextText(GL_RENDERER) +
-                ")";
+    if (!sceneSetUpAccepted(error)) {
         return false;
     }
     stepFlight(flightSteps);

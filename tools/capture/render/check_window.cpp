@@ -10,6 +10,7 @@
 #include <GL/glext.h>
 #include <X11/Xlib.h>
 
+#include "app/window.h"
 #include "gl_errors.h"
 #include "image_view.h"
 
@@ -110,10 +111,7 @@ bool openCheckWindow(int width, int height, std::string &error) {
     glutInit(&argc, argv);
     XCloseDisplay(probeConnection);
     probeConnection = nullptr;
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH | GLUT_MULTISAMPLE);
-    glutInitWindowPosition(200, 0);
-    glutInitWindowSize(width, height);
-    glutCreateWindow("Logo OpenGL");
+    openWindow();
     glutDisplayFunc(markShown);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!shown) {

@@ -10,8 +10,9 @@
 // False with why ("no display: DISPLAY is not set", "cannot open display ':9'").
 bool windowDisplayOpens(std::string &why);
 
-// Opens the window, makes its context current and waits until the window
-// system has shown it (bounded). Returns false with a one-line reason.
+// Opens the program's own window, makes its context current and waits until
+// the window system has shown it (bounded) at width by height, the size the
+// check needs. Returns false with a one-line reason.
 [[nodiscard]] bool openCheckWindow(int width, int height, std::string &error);
 
 // The frame just drawn, read from the window's back buffer before any swap:

@@ -6,8 +6,10 @@
 
 #include "app/animation.h"
 #include "app/callbacks.h"
+#include "app/context_check.h"
 #include "app/scatter.h"
 #include "app/startup.h"
+#include "gl_errors.h"
 #include "opengl.h"
 
 void startScene(int width, int height) {
@@ -48,4 +50,15 @@ void drawAhead(long steps) {
     drawFrame();
     explosion = savedExplosion;
     explosionRate = savedRate;
+}
+
+bool sceneSetUpAccepted(std::string &error) {
+    const char *failure = takeGlError();
+    if (failure == nullptr) {
+        return true;
+    }
+    char line[1024];
+    describeFixedFunctionRefusal(failure, line, sizeof line);
+    error = line;
+    return false;
 }

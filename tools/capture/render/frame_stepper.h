@@ -3,9 +3,16 @@
 // by the stack check.
 #pragma once
 
+#include <string>
+
 // Start-up as the window's: the first scatter, the one-time GL state with the
 // meshes, and the viewport the first reshape gives a width by height window.
 void startScene(int width, int height);
+
+// Whether the context raised no error since clearGlErrors, which comes
+// before startScene: false with the program's own one-line refusal of a
+// context without fixed-function GL.
+[[nodiscard]] bool sceneSetUpAccepted(std::string &error);
 
 // K presses of space, each a new scatter and a flight from its start.
 void pressSpace(long presses);
