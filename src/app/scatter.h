@@ -6,10 +6,11 @@
 
 #include "app/scene.h"
 
-extern std::uint32_t randomState;
-extern float pieceOffset[pieceCount][3];
-extern float pieceAxis[pieceCount][3];
-extern float pieceAngle[pieceCount];
+// Per thread, as the assembly state is (app/animation.h).
+extern thread_local std::uint32_t randomState;
+extern thread_local float pieceOffset[pieceCount][3];
+extern thread_local float pieceAxis[pieceCount][3];
+extern thread_local float pieceAngle[pieceCount];
 
 // An int from 0 to 32767; advances randomState.
 int nextRandom();
