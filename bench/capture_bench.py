@@ -5,9 +5,11 @@ WebP) the tool runs twice: whole, and as its floor with encoding switched off
 (LOGO_CAPTURE_RENDER_ONLY=1, a switch only the bench uses: every frame is
 rendered and read back, nothing is encoded or written). Each run is timed from
 spawn to exit (wall clock) with its CPU time from wait4 (its drawing helpers'
-included) and its peak resident size: the largest sum over the tool and its
+included), its peak resident size: the largest sum over the tool and its
 helpers, read from /proc every 10 ms, or wait4's largest single process if
-that is more. The limit is 238 times the limit program's median frame interval at
+that is more, and its peak proportional set size (Pss: each shared page
+counted once over all processes, split among those that map it), summed the
+same way from smaps_rollup at the same moments. The limit is 238 times the limit program's median frame interval at
 the same size, measured by run_bench just before each format's two runs. Used by
 run_bench.py (full run and smoke).
 """
@@ -23,35 +25,43 @@ FLIGHT_FRAMES = 238  # steps 0 to 237
 FORMATS = ("png", "gif", "webp")
 
 
-def resident_kb(pid):
-    """VmRSS of the process, 0 once it has gone."""
+def proc_kb(pid, name, field):
+    """The kB of field ("VmRSS:" in status, "Pss:" in smaps_rollup) of /proc/<pid>/<name>,
+    0 once the process has gone."""
     try:
-        with open(f"/proc/{pid}/status") as f:
+        with open(f"/proc/{pid}/{name}") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field):
                     return int(line.split()[1])
     except OSError:
         pass
     return 0
 
 
-def tree_resident_kb(pid):
-    """The resident size of the process and its children (the tool's drawing helpers)."""
-    return resident_kb(pid) + sum(resident_kb(child) for child in child_pids(pid))
+def tree_memory_kb(pid):
+    """(resident, proportional) kB of the process and its children (the tool's drawing
+    helpers), each summed over them."""
+    pids = [pid, *child_pids(pid)]
+    return (sum(proc_kb(p, "status", "VmRSS:") for p in pids),
+            sum(proc_kb(p, "smaps_rollup", "Pss:") for p in pids))
 
 
 def run_timed(command, env, timeout):
-    """(wall seconds, CPU seconds, peak resident kB) of one run, which must succeed."""
+    """(wall seconds, CPU seconds, peak resident kB, peak Pss kB) of one run, which must
+    succeed."""
     began = time.monotonic()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     deadline = began + timeout
     peak = 0
+    peak_pss = 0
     while True:
         pid, status, usage = os.wait4(process.pid, os.WNOHANG)
         if pid != 0:
             break
-        peak = max(peak, tree_resident_kb(process.pid))
+        resident, proportional = tree_memory_kb(process.pid)
+        peak = max(peak, resident)
+        peak_pss = max(peak_pss, proportional)
         if time.monotonic() > deadline:
             process.kill()
             os.wait4(process.pid, 0)
@@ -63,7 +73,7 @@ def run_timed(command, env, timeout):
     process.stderr.close()
     if process.returncode != 0:
         raise RuntimeError(f"{' '.join(command)} exited with {process.returncode}: {error[-300:]}")
-    return wall, usage.ru_utime + usage.ru_stime, max(peak, usage.ru_maxrss)
+    return wall, usage.ru_utime + usage.ru_stime, max(peak, usage.ru_maxrss), peak_pss
 
 
 def output_bytes(path):
@@ -84,11 +94,12 @@ def capture_run(tool, work, size, fmt, render_only, timeout):
         out = os.path.join(scratch, f"flight.{fmt}")
         args = ["--animate"]
     env = dict(os.environ, LOGO_CAPTURE_RENDER_ONLY="1" if render_only else "0")
-    wall, cpu, peak = run_timed([tool, *args, "--size", f"{size[0]}x{size[1]}", "--quiet",
+    wall, cpu, peak, peak_pss = run_timed([tool, *args, "--size", f"{size[0]}x{size[1]}", "--quiet",
                                  "--out", out], env, timeout)
     written = output_bytes(out)
     shutil.rmtree(scratch)
-    return {"seconds": wall, "cpu_seconds": cpu, "peak_kb": peak, "bytes": written}
+    return {"seconds": wall, "cpu_seconds": cpu, "peak_kb": peak, "peak_pss_kb": peak_pss,
+            "bytes": written}
 
 
 def capture_section(tool, work, sizes, limit_frame_ns, formats=FORMATS, timeout=600):
@@ -116,7 +127,7 @@ def capture_section(tool, work, sizes, limit_frame_ns, formats=FORMATS, timeout=
 
 def report_capture(results):
     lines = ["| size | format | whole s | CPU s | render-only s | limit s | whole/limit | "
-             "whole/render-only | file MB | peak RSS MB |", "|---" * 10 + "|"]
+             "whole/render-only | file MB | peak RSS MB | peak Pss MB |", "|---" * 11 + "|"]
     for size, entry in results.items():
         for fmt, cell in entry["formats"].items():
             whole = cell["whole"]
@@ -124,7 +135,8 @@ def report_capture(results):
                 f"| {size} | {fmt} | {whole['seconds']:.2f} | {whole['cpu_seconds']:.1f} | "
                 f"{cell['render_only']['seconds']:.2f} | {cell['limit_seconds']:.2f} | "
                 f"{cell['whole_over_limit']:.2f} | {cell['whole_over_render_only']:.2f} | "
-                f"{whole['bytes'] / 1e6:.2f} | {whole['peak_kb'] / 1024:.0f} |")
+                f"{whole['bytes'] / 1e6:.2f} | {whole['peak_kb'] / 1024:.0f} | "
+                f"{whole.get('peak_pss_kb', 0) / 1024:.0f} |")
     return lines
 
 

@@ -468,7 +468,7 @@ def full(targets, work, options):
                           for name, per_size in frames.items()}}
     if capture:
         # results["capture"]["sizes"]["WxH"]["formats"][png|gif|webp]: "whole" and
-        # "render_only" runs (seconds, cpu_seconds, peak_kb, bytes), "limit_seconds" and
+        # "render_only" runs (seconds, cpu_seconds, peak_kb, peak_pss_kb, bytes), "limit_seconds" and
         # the ratios whole_over_limit, whole_over_render_only, render_only_over_limit.
         results["capture"] = capture
     with open(os.path.join(work, "results.json"), "w") as out:
