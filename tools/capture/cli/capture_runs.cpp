@@ -1,0 +1,123 @@
+// Every run goes through the frame pipeline but the single picture, which is
+// drawn, read back and written on this thread.
+#include "capture_runs.h"
+
+#include <vector>
+
+#include "app/animation.h"
+#include "background.h"
+#include "environment_switches.h"
+#include "file_names.h"
+#include "flight_sinks.h"
+#include "frame_pipeline.h"
+#include "frame_stepper.h"
+#include "offscreen_target.h"
+#include "palette_samples.h"
+#include "png_files.h"
+#include "progress.h"
+#include "video_writer.h"
+
+namespace {
+
+// The frame just drawn, read back in the background's format.
+bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixels,
+                 std::string &error) {
+    int channels = pictureChannels(options.background);
+    if (!readOffscreenPicture(pixels, channels, error)) {
+        return false;
+    }
+    if (channels == 4) {
+        unpremultiplyAlpha(pixels.data(), pixels.size());
+    }
+    return true;
+}
+
+// Runs the frames through the sink; false with the first error of either side.
+bool runPipeline(FrameSink &sink, const CaptureOptions &options, Drawing &drawing,
+                 std::string &error) {
+    bool alpha = pictureChannels(options.background) == 4;
+    FramePipeline pipeline(sink, options.width, options.height, alpha, defaultWorkerCount(),
+                           !renderOnly());
+    startProgress(static_cast<long>(drawing.steps.size()), !options.quiet);
+    pipeline.frameDone = [](long) { frameDone(); };
+    bool rendered = renderFrames(pipeline, drawing, error);
+    std::string pipelineError;
+    bool written = pipeline.finish(pipelineError);
+    endProgress();
+    // A refused submit says only that a frame failed; the pipeline knows why.
+    if (!written && (rendered || error.empty())) {
+        error = pipelineError;
+    }
+    return rendered && written;
+}
+
+// The whole flight through an animation's sink (GIF, WebP or video): the file
+// is made under a temporary name and takes its own only once every frame is in.
+template <typename AnimationSink>
+bool writeFlight(AnimationSink &sink, const CaptureOptions &options, Drawing &drawing,
+                 std::string &error) {
+    if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
+        return false;
+    }
+    if (!runPipeline(sink, options, drawing, error)) {
+        sink.discard();
+        return false;
+    }
+    return renderOnly() || sink.finish(error);
+}
+
+}  // namespace
+
+bool captureSingle(const CaptureOptions &options, std::string &error) {
+    const std::string &path = options.out;
+    std::vector<unsigned char> pixels;
+    stepFlight(options.step);
+    drawFrame();
+    if (!readPicture(options, pixels, error)) {
+        return false;
+    }
+    int channels = pictureChannels(options.background);
+    return path == "-"
+               ? writePngToStandardOutput(options.width, options.height, channels, pixels, error)
+               : writePng(path, options.width, options.height, channels, pixels, error);
+}
+
+// Every frame is written under a temporary name first; the set takes the
+// place of the targets only when all are written, so a failed run leaves an
+// earlier sequence as it was.
+bool captureSequence(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+    PngSequenceSink sink([&options](long step) { return sequenceName(options, step); });
+    if (!runPipeline(sink, options, drawing, error)) {
+        sink.discard();
+        return false;
+    }
+    return sink.commit(error);
+}
+
+bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+    // The default efforts keep each whole run near the drawing's own time
+    // (docs/performance.md has the table they come from).
+    if (options.format == AnimationFormat::webp) {
+        bool lossless = options.quality < 0;
+        WebpFlightSink sink(options.quality,
+                            options.effort >= 0 ? options.effort
+                            : lossless          ? 0
+                                                : 6,
+                            flightSteps + 1);
+        return writeFlight(sink, options, drawing, error);
+    }
+    if (options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm) {
+        VideoSink sink(options.format == AnimationFormat::mp4 ? VideoCodec::h264 : VideoCodec::vp9,
+                       options.quality < 0 ? 70 : options.quality,
+                       options.effort >= 0 ? options.effort : 5);
+        return writeFlight(sink, options, drawing, error);
+    }
+    GifPalette palette;
+    // Choosing the colours is part of encoding, which the render-only floor
+    // leaves out.
+    if (!renderOnly() && !choosePalette(options, palette, error)) {
+        return false;
+    }
+    GifFlightSink sink(palette, flightSteps + 1, options.dither);
+    return writeFlight(sink, options, drawing, error);
+}

@@ -1,0 +1,180 @@
+// Helpers are forked before this process opens a context of its own, and
+// each helper sets its scene up as this process does. A frame's read-back
+// starts right after it is queued, so drawing one frame overlaps reading the
+// one before.
+#include "flight_drawing.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <new>
+
+#include "background.h"
+#include "egl_context.h"
+#include "environment_switches.h"
+#include "frame_schedule.h"
+#include "frame_stepper.h"
+#include "gl_errors.h"
+#include "messages.h"
+#include "offscreen_target.h"
+#include "resource_limits.h"
+
+namespace {
+
+// The notes of --verbose: where the offscreen target differs from the window.
+void noteWhatTheStackGrants() {
+    int samples = offscreenSamples();
+    if (samples != windowSamples) {
+        reportLine(
+            "the OpenGL stack grants " +
+            (samples == 0 ? std::string("a single sample") : std::to_string(samples) + " samples") +
+            " a pixel (GL_MAX_SAMPLES), not the window's " + std::to_string(windowSamples) +
+            "; the pictures are drawn so, as its window would be");
+    }
+}
+
+// Fetches the read-back started in slot into rgba as the pictures store it:
+// straight (not premultiplied) colour where the alpha channel is kept.
+bool fetchPicture(int slot, unsigned char *rgba, bool alpha, std::string &error) {
+    if (!finishOffscreenRead(slot, rgba, error)) {
+        return false;
+    }
+    if (alpha) {
+        unpremultiplyAlpha(rgba, offscreenPictureBytes());
+    }
+    return true;
+}
+
+// Draws the steps in order. Each frame's read-back starts right after it is
+// queued, and only then is the frame before handed to deliver, which fetches
+// it from its slot: drawing one frame overlaps reading the one before.
+bool drawSteps(const std::vector<long> &steps,
+               const std::function<bool(std::size_t index, int slot)> &deliver,
+               std::string &error) {
+    long at = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        stepFlight(steps[i] - at);
+        at = steps[i];
+        queueFrame();
+        if (!startOffscreenRead(static_cast<int>(i % offscreenReadSlots), error)) {
+            return false;
+        }
+        if (i > 0 && !deliver(i - 1, static_cast<int>((i - 1) % offscreenReadSlots))) {
+            return false;
+        }
+    }
+    std::size_t last = steps.size() - 1;
+    return steps.empty() || deliver(last, static_cast<int>(last % offscreenReadSlots));
+}
+
+// The scene as the window starts it, on the chosen background and after the
+// asked-for presses of space; false when the context refuses it.
+bool setUpScene(const CaptureOptions &options, std::string &error) {
+    clearGlErrors();
+    startScene(options.width, options.height);
+    applyBackground(options.background, options.backgroundColour);
+    pressSpace(options.restarts);
+    return sceneSetUpAccepted(error);
+}
+
+// A helper's whole run: a context, target and scene of its own, set up as
+// this process sets up its own, then its share of the frames.
+bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int index,
+                      HelperLink &link) {
+    std::string error;
+    bool ok = false;
+    try {
+        bool alpha = pictureChannels(options.background) == 4;
+        std::vector<long> share = shareOf(drawing.steps, index, drawing.processes);
+        auto deliver = [&](std::size_t, int slot) {
+            unsigned char *buffer = link.nextBuffer();
+            return buffer != nullptr && fetchPicture(slot, buffer, alpha, error) &&
+                   link.frameReady();
+        };
+        ok = openSurfacelessContext(error) &&
+             openOffscreenTarget(options.width, options.height, error) == TargetOpening::opened &&
+             setUpScene(options, error) && drawSteps(share, deliver, error);
+    } catch (const std::bad_alloc &) {
+        error = "not enough memory for pictures of " + std::to_string(options.width) + "x" +
+                std::to_string(options.height);
+    }
+    // With no reason, the tool has gone and there is no one to tell.
+    if (!ok && !error.empty()) {
+        link.sendFailure(error);
+    }
+    return ok;
+}
+
+// The frames of a sequence or an animation and the helpers that draw their
+// share, forked before this process opens its own context.
+bool startDrawing(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+    drawing.steps = runSteps(options);
+    drawing.processes = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(drawingProcesses(options.width, options.height)),
+        drawing.steps.size()));
+    // The encoding threads and their writer run beside this process's context.
+    if (!checkDriverLimits(drawing.processes, defaultWorkerCount() + 1, error)) {
+        return false;
+    }
+    std::size_t pictureBytes =
+        static_cast<std::size_t>(options.width) * static_cast<std::size_t>(options.height) * 4;
+    return drawing.helpers.start(
+        drawing.processes, pictureBytes,
+        [&](int index, HelperLink &link) {
+            return drawHelpersShare(options, drawing, index, link);
+        },
+        error);
+}
+
+}  // namespace
+
+int startRenderer(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+    bool manyFrames =
+        options.mode == CaptureMode::sequence || options.mode == CaptureMode::animation;
+    if (manyFrames ? !startDrawing(options, drawing, error) : !checkDriverLimits(1, 0, error)) {
+        return 1;
+    }
+    if (!openSurfacelessContext(error)) {
+        return 1;
+    }
+    TargetOpening opening = openOffscreenTarget(options.width, options.height, error);
+    if (opening != TargetOpening::opened) {
+        return opening == TargetOpening::sizeRefused ? 2 : 1;
+    }
+    if (options.verbose) {
+        noteWhatTheStackGrants();
+    }
+    return setUpScene(options, error) ? 0 : 1;
+}
+
+bool fetchFrame(int slot, Frame &frame, std::string &error) {
+    frame.rowsFromTop = offscreenRowsFromTop();
+    return fetchPicture(slot, frame.rgba.data(), frame.alpha, error);
+}
+
+bool renderFrames(FramePipeline &pipeline, Drawing &drawing, std::string &error) {
+    const std::vector<long> &steps = drawing.steps;
+    std::size_t count = static_cast<std::size_t>(drawing.processes);
+    std::vector<long> own = shareOf(steps, 0, drawing.processes);
+    auto takeHelpersFrames = [&](std::size_t from) {
+        for (std::size_t at = from; at < from + count - 1 && at < steps.size(); ++at) {
+            std::shared_ptr<Frame> frame = pipeline.acquire();
+            frame->step = steps[at];
+            frame->rowsFromTop = offscreenRowsFromTop();
+            if (!drawing.helpers.take(static_cast<int>(at % count), frame->rgba.data(), error) ||
+                !pipeline.submit(std::move(frame))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return drawSteps(
+        own,
+        [&](std::size_t index, int slot) {
+            std::shared_ptr<Frame> frame = pipeline.acquire();
+            frame->step = own[index];
+            return fetchFrame(slot, *frame, error) && pipeline.submit(std::move(frame)) &&
+                   takeHelpersFrames(index * count + 1);
+        },
+        error);
+}

@@ -1,0 +1,12 @@
+// The GIF's one palette, fitted to frames of the flight drawn ahead: its
+// start, its end and evenly between. Used by the animation's capture.
+#pragma once
+
+#include <string>
+
+#include "gif_encoder.h"
+#include "options.h"
+
+// Needs the renderer started; leaves the flight where it was.
+[[nodiscard]] bool choosePalette(const CaptureOptions &options, GifPalette &palette,
+                                 std::string &error);
