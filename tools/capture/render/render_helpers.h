@@ -1,10 +1,9 @@
 // Frames of a sequence or an animation drawn by several processes side by
-// side. The program's scene lives in globals, so one process draws one frame
-// at a time; helpers forked before any GL context exists each open their own
-// context and scene and draw every n-th frame, which reaches the tool through
-// shared memory, two buffers a helper, with a socket carrying the turns. A
-// small picture keeps llvmpipe's threads idle between frames, and a helper's
-// frame fills that time. Used by main.
+// side. One scene draws one frame at a time; helpers forked before any GL
+// context exists each open their own context and scene and draw every n-th
+// frame, which reaches the tool through shared memory, two buffers a helper,
+// with a socket carrying the turns. A small picture keeps llvmpipe's threads
+// idle between frames, and a helper's frame fills that time. Used by main.
 #pragma once
 
 #include <sys/types.h>
