@@ -8,7 +8,7 @@
 
 // Whether a window can be opened: DISPLAY is set and its server answers.
 // False with why ("no display: DISPLAY is not set", "cannot open display ':9'").
-bool windowDisplayOpens(std::string &why);
+[[nodiscard]] bool windowDisplayOpens(std::string &why);
 
 // Opens the program's own window, makes its context current and waits until
 // the window system has shown it (bounded) at width by height, the size the
