@@ -2,14 +2,15 @@
 // Everything that calls the graphics or windowing library includes this file.
 #pragma once
 
-#if defined(__APPLE__)
+#if defined(LOGO_GL_HEADER)
+// A build that adapts the GL for its platform (the browser's) names its own
+// header, which includes the GLUT header itself.
+#include LOGO_GL_HEADER
+#elif defined(__APPLE__)
 #ifndef GL_SILENCE_DEPRECATION
 #define GL_SILENCE_DEPRECATION
 #endif
 #include <GLUT/glut.h>
-#elif defined(__EMSCRIPTEN__)
-// The browser build: emscripten's GL emulation with the calls it gets wrong replaced.
-#include "gl_fixes.h"
 #else
 #include <GL/glut.h>
 #endif

@@ -1,6 +1,7 @@
 // The browser build's OpenGL: emscripten's emulation of the fixed-function
 // pipeline, with the few calls it gets wrong for this program replaced by the
-// functions of gl_fixes.cpp. Reached through src/opengl.h, only under emscripten.
+// functions of gl_fixes.cpp. The web build names it in LOGO_GL_HEADER, which
+// src/opengl.h includes in place of the platform's GL header.
 #pragma once
 
 #include <GL/glut.h>
