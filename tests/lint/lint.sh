@@ -49,11 +49,12 @@ cppcheck)
     cd "$root"
     # warning, style, performance and portability; not "information" (it only
     # reports system headers it was not given) and not "unusedFunction" (the
-    # callbacks and drawers are reached through GLUT and the tests).
+    # callbacks and drawers are reached through GLUT and the tests). The
+    # native GL headers only: LOGO_GL_HEADER is the web build's, which names it.
     "$tool" --error-exitcode=1 --quiet --std=c++17 --language=c++ \
         --enable=warning,style,performance,portability --inline-suppr \
         --suppressions-list=tests/lint/cppcheck-suppressions.txt \
-        -j "$jobs" -I src src
+        -U LOGO_GL_HEADER -j "$jobs" -I src src
     ;;
 *)
     echo "lint: unknown mode $mode" >&2
