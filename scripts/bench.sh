@@ -2,9 +2,39 @@
 # Runs the full performance bench: installs what it needs, builds, then measures the
 # program against its floor and its limit and prints the tables and a one-line
 # summary, one line per phase as it goes, and draws the plots (a few minutes).
-# Extra arguments go to bench/run_bench.py (--plots docs: the plots into docs/).
+# Usage: scripts/bench.sh [OPTION...]
+#   --plots DIR          the plots into DIR (--plots docs: the README's and the
+#                        notes' plots); default: the run's folder
+#   --capture-only       only the capture section (a few minutes)
+#   --smoke              a short run with sanity checks (what ctest -L bench runs)
+#   --rounds N           interleaved rounds of frame timing (default 5)
+#   --startup-runs N     start-up runs (default 20)
+#   --memory-seconds S   length of the resident-memory run (default 60)
+# Logs, results.md and results.json go to a new folder under the build's bench/runs/.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+# Checked before anything is installed or built; bench/run_bench.py reads them.
+passed=()
+while [ $# -gt 0 ]; do
+    option=${1%%=*}
+    case "$1" in
+        -h | --help) logo_help; exit 0 ;;
+        --capture-only | --smoke) passed+=("$1"); shift; continue ;;
+        --plots | --rounds | --startup-runs | --memory-seconds) ;;
+        --plots=* | --rounds=* | --startup-runs=* | --memory-seconds=*) set -- "$option" "${1#*=}" "${@:2}" ;;
+        *) logo_refuse "unknown option '$1'" ;;
+    esac
+    [ $# -ge 2 ] || logo_refuse "$option needs a value"
+    case "$option:$2" in
+        --rounds:*[!0-9]* | --rounds: | --startup-runs:*[!0-9]* | --startup-runs:)
+            logo_refuse "$option takes a whole number, not '$2'" ;;
+        --memory-seconds:*[!0-9.]* | --memory-seconds:)
+            logo_refuse "$option takes a number of seconds, not '$2'" ;;
+    esac
+    passed+=("$option" "$2")
+    shift 2
+done
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 "$here/deps.sh" build run test bench
@@ -12,4 +42,4 @@ source "$here/lib/presets.sh"
 logo_use_preset
 build=$logo_build_dir
 PYTHONPATH="$logo_root/support/harness" exec /usr/bin/python3 "$logo_root/bench/run_bench.py" \
-    --targets "$build/bench/bench_targets.json" --work "$build/bench/runs" "$@"
+    --targets "$build/bench/bench_targets.json" --work "$build/bench/runs" "${passed[@]}"

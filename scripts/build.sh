@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Configures (once) and builds the project through the CMake presets: the dev
-# preset into build/, the ci preset (warnings are errors) into build-ci/ when CI
-# is set, or LOGO_BUILD_DIR. Arguments name the targets to build (default: all).
-# Called by the other scripts; logs in the build folder's logs/.
+# preset into build/, the ci preset (warnings are errors) into build-ci/ under
+# CI (set, and not 0 or false), or LOGO_BUILD_DIR. Called by the other scripts;
+# logs in the build folder's logs/.
+# Usage: scripts/build.sh [TARGET...]   (default: every target)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+for arg in "$@"; do
+    case "$arg" in
+        -h | --help) logo_help; exit 0 ;;
+        -*) logo_refuse "unknown option '$arg'" ;;
+    esac
+done
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 # Configuring needs the program's and the capture tool's libraries, whichever

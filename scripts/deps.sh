@@ -2,8 +2,16 @@
 # Installs the Debian packages listed in scripts/packages/<group>.txt for each
 # group named on the command line, and only those that are missing, so that a
 # second call costs a few dpkg queries. Uses sudo when not run as root.
+# Usage: scripts/deps.sh GROUP...   (the groups: the names in scripts/packages/)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+for arg in "$@"; do
+    case "$arg" in
+        -h | --help) logo_help; exit 0 ;;
+        -*) logo_refuse "unknown option '$arg'" ;;
+    esac
+done
 source "$here/lib/logged.sh"
 
 wanted=()

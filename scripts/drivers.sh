@@ -6,8 +6,19 @@
 # stack's render, name and verdict to docs/drivers-montage.png (or the file
 # given as the first argument). Exit status 1 when a stack does not give what
 # the matrix expects of it. About a minute and a half.
+# Usage: scripts/drivers.sh [MONTAGE.png]
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+case "${1:-}" in
+    -h | --help) logo_help; exit 0 ;;
+    -*) logo_refuse "unknown option '$1'" ;;
+esac
+[ $# -le 1 ] || logo_refuse "takes one montage file at most, not $# arguments"
+case "${1:-x.png}" in
+    *.png) ;;
+    *) logo_refuse "the montage is a PNG file (FILE.png), not '$1'" ;;
+esac
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 "$here/deps.sh" build capture test e2e drivers

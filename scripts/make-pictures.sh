@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures with logo-capture: the assembled logo as
 # docs/logo.png and the whole flight as docs/flight.gif, both 300x225, and a
-# still strip of the flight as docs/flight-strip.png.
+# still strip of the flight as docs/flight-strip.png. A picture whose pixels
+# did not change keeps its file, so an unchanged tree stays unchanged in git.
+# Usage: scripts/make-pictures.sh (no arguments)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+logo_no_options "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 "$here/deps.sh" build capture pictures
@@ -12,8 +16,14 @@ logged_quiet=1
 logo_configure make-pictures
 logo_build make-pictures logo-capture
 tool="$logo_build_dir/logo-capture"
-# The tool writes each file whole or not at all, so a failure keeps the old one.
-"$tool" --size 300x225 --out "$logo_root/docs/logo.png"
-"$tool" --size 300x225 --animate --out "$logo_root/docs/flight.gif"
-/usr/bin/python3 "$logo_root/scripts/make-filmstrip.py" --tool "$tool" --out "$logo_root/docs/flight-strip.png"
-echo "wrote $logo_root/docs/logo.png, $logo_root/docs/flight.gif and $logo_root/docs/flight-strip.png"
+docs="$logo_root/docs"
+# Each picture is made in a scratch folder beside its place and moved there
+# only when its pixels changed, so a failure keeps the old file.
+new=$(mktemp -d "$docs/.new.XXXXXX")
+trap 'rm -rf "$new"' EXIT
+"$tool" --size 300x225 --out "$new/logo.png"
+"$tool" --size 300x225 --animate --out "$new/flight.gif"
+/usr/bin/python3 "$logo_root/scripts/make-filmstrip.py" --tool "$tool" --out "$new/flight-strip.png"
+for name in logo.png flight.gif flight-strip.png; do
+    /usr/bin/python3 "$logo_root/support/harness/picture_files.py" "$new/$name" "$docs/$name"
+done

@@ -2,8 +2,11 @@
 # Installs what running needs, builds the program and the capture tool, and runs
 # the logo in a window. Where no display can be opened, renders the logo and its
 # flight offscreen instead, into out/logo.png and out/flight.gif.
+# Usage: scripts/run.sh (no arguments)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+logo_no_options "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 "$here/deps.sh" build run capture

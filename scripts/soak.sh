@@ -6,18 +6,26 @@
 # (no names: all four). Builds first, as scripts/build.sh does.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/lib/logged.sh"
-source "$here/lib/presets.sh"
-root=$logo_root
+source "$here/lib/options.sh"
 names=()
 extra=()
 while [ $# -gt 0 ]; do
     case "$1" in
-        --seed) extra+=(--seed "$2"); shift 2 ;;
+        -h | --help) logo_help; exit 0 ;;
+        --seed=*) set -- --seed "${1#*=}" "${@:2}"; continue ;;
+        --seed)
+            [ $# -ge 2 ] || logo_refuse "--seed needs a value (the seed a storm printed)"
+            case "$2" in
+                '' | *[!0-9]*) logo_refuse "--seed takes a whole number, not '$2'" ;;
+            esac
+            extra+=(--seed "$2"); shift 2 ;;
         soak|memcheck|key_storm|resize_storm) names+=("$1"); shift ;;
         *) echo "soak: unknown argument $1" >&2; exit 2 ;;
     esac
 done
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
+root=$logo_root
 [ ${#names[@]} -gt 0 ] || names=(soak memcheck key_storm resize_storm)
 
 "$root/scripts/deps.sh" build capture run test reliability

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: first the unit and
 # end-to-end suites against an AddressSanitizer and UBSan build, then every
-# suite with ctest against the normal build. Extra arguments go to that last ctest.
+# suite with ctest against the normal build.
+# Usage: scripts/test.sh [CTEST-ARGUMENT...]
+# Arguments go to ctest and choose what it runs (scripts/test.sh -L unit): the
+# normal build's run alone, without the sanitizer pass, which
+# scripts/test-sanitize.sh runs with the same arguments.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+case "${1:-}" in -h | --help) logo_help; exit 0 ;; esac
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 # Every package list: the tests use what the program, the tools and the benchmarks use.
 "$here/deps.sh" $(cd "$here/packages" && ls *.txt | sed 's/\.txt$//')
-"$here/test-sanitize.sh"
+[ $# -gt 0 ] || "$here/test-sanitize.sh"
 logo_use_preset
 logo_configure test
 logo_build test

@@ -6,8 +6,11 @@
 #                             (or $LOGO_WEB_PORT; 0 lets the system pick), until Ctrl-C,
 #                             gzipped to browsers that accept it
 #   scripts/web.sh --figures  build, then measure the page in headless chromium
+#   scripts/web.sh --help     this text
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/options.sh"
+case "${1:-}" in -h | --help) logo_help; exit 0 ;; esac
 source "$root/scripts/lib/logged.sh"
 build="${LOGO_WEB_BUILD_DIR:-$root/build-web}"
 port="${LOGO_WEB_PORT:-8000}"
@@ -29,9 +32,9 @@ if [ "$found_emscripten" != "$tested_emscripten" ]; then
     echo "web.sh: note: emscripten ${found_emscripten:-of unknown version} found; the page is tested with $tested_emscripten, whose GL emulation web/gl_fixes.cpp corrects" >&2
 fi
 werror=OFF
-[ -n "${CI:-}" ] && werror=ON
+logo_ci && werror=ON
 # Configured once, and afresh under CI; logs in the build folder's logs/.
-if [ ! -f "$build/CMakeCache.txt" ] || [ -n "${CI:-}" ]; then
+if [ ! -f "$build/CMakeCache.txt" ] || logo_ci; then
     logged_step web "$build/logs/configure.log" "configuring web/ with emscripten" \
         emcmake cmake -S "$root/web" -B "$build" -G Ninja -DLOGO_WARNINGS_AS_ERRORS=$werror
 fi

@@ -1,8 +1,10 @@
 # The CMake preset that the scripts configure, build and test with, and its
 # folder: "dev" (build/), or "ci" (warnings are errors, every optional part
-# required) when CI is set; LOGO_BUILD_DIR moves that folder elsewhere. Builds
-# and ctest runs use CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, every
-# core when they are unset. Sourced by the scripts after logged.sh.
+# required) under CI (logo_ci: CI set, and not 0 or false); LOGO_BUILD_DIR
+# moves that folder elsewhere. Builds and ctest runs use
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, every core when they are
+# unset. Sourced by the scripts after logged.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/options.sh"
 
 logo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
@@ -12,7 +14,7 @@ export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 # sets logo_preset and logo_build_dir. Needs cmake (scripts/deps.sh build).
 logo_use_preset() {
     logo_preset=${1:-dev}
-    [ $# -eq 0 ] && [ -n "${CI:-}" ] && logo_preset=ci
+    [ $# -eq 0 ] && logo_ci && logo_preset=ci
     logo_moved_dir=
     if [ "$logo_preset" != sanitize ] && [ -n "${LOGO_BUILD_DIR:-}" ]; then
         logo_moved_dir=$(realpath -m "$LOGO_BUILD_DIR")
@@ -27,7 +29,7 @@ logo_use_preset() {
 # new, under CI (a clean, strict configure), or always with FORCE=1; the
 # arguments go to cmake after the preset.
 logo_configure() {
-    if [ -f "$logo_build_dir/CMakeCache.txt" ] && [ -z "${CI:-}" ] && [ "${FORCE:-0}" != 1 ]; then
+    if [ -f "$logo_build_dir/CMakeCache.txt" ] && ! logo_ci && [ "${FORCE:-0}" != 1 ]; then
         return 0
     fi
     local name=$1

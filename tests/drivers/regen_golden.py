@@ -1,13 +1,16 @@
+#!/usr/bin/python3
 """Remakes the single-sampled golden of the assembled logo: the real window on
 softpipe, which offers no multisampled visual, so every edge is stair-stepped.
 
-Usage: PYTHONPATH=support/harness python3 tests/drivers/regen_golden.py PROGRAM
-Writes tests/drivers/golden/assembled-1-sample.png. Look at the picture before
-keeping it: the tests trust whatever it shows.
+Usage: scripts/regen-goldens.sh drivers, which runs
+    PYTHONPATH=support/harness tests/drivers/regen_golden.py PROGRAM
+Writes tests/drivers/golden/assembled-1-sample.png when its pixels changed.
+Look at the picture before keeping it: the tests trust whatever it shows.
 """
 
 import sys
 
+import picture_files
 import stacks
 import xharness
 
@@ -20,7 +23,9 @@ if __name__ == "__main__":
     if outcome.outcome != "picture":
         sys.exit(f"softpipe gave no picture: {outcome.outcome}, {outcome.stderr.strip()}")
     path = stacks.GOLDENS["1 sample"]
-    xharness.save_png(outcome.picture, path)
+    if not picture_files.save_png_if_changed(outcome.picture, path):
+        print(f"{path}: pixels unchanged, file kept")
+        sys.exit(0)
     against = stacks.off_fraction(outcome.picture, "4 samples")
     print(f"wrote {path}; {against:.2%} of its pixels are off against the 4-sample golden.")
     print("Look at it now: the whole logo, assembled, facing the viewer, on black, "
