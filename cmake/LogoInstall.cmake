@@ -35,6 +35,14 @@ if(WIN32)
   install(FILES ${logo_packaging_dir}/copyright DESTINATION . RENAME LICENSE.txt)
   return()
 endif()
+
+# cmake --install and cpack copy what the build made and build nothing: the
+# first install step checks that every built file is there (written at the
+# end of this file, once the list is whole), so an install of a tree built in
+# part (scripts/run.sh builds the two programs only) stops with one message.
+set(logo_install_check ${PROJECT_BINARY_DIR}/LogoInstallCheck.cmake)
+install(CODE "include(\"${logo_install_check}\" OPTIONAL)")
+
 install(PROGRAMS $<TARGET_FILE:logo> DESTINATION ${CMAKE_INSTALL_BINDIR}
   RENAME ${LOGO_PACKAGE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
 if(TARGET logo-capture)
@@ -96,3 +104,25 @@ if(NOT APPLE)
 endif()
 
 add_custom_target(logo_install_files ALL DEPENDS ${logo_generated})
+
+set(logo_built ${logo_generated})
+foreach(program IN LISTS logo_programs)
+  list(APPEND logo_built $<TARGET_FILE:${program}>)
+endforeach()
+list(JOIN logo_built "\"\n    \"" logo_built)
+file(GENERATE OUTPUT ${logo_install_check} CONTENT
+"# Stops an install before it copies anything when the build is not whole.
+set(missing)
+foreach(file IN ITEMS\n    \"${logo_built}\")
+  if(NOT EXISTS \"\${file}\")
+    list(APPEND missing \"\${file}\")
+  endif()
+endforeach()
+if(missing)
+  list(LENGTH missing count)
+  list(GET missing 0 first)
+  message(FATAL_ERROR \"Not built yet (\${count} files missing, the first \${first}): \"
+    \"build everything before installing or packaging: cmake --build ${PROJECT_BINARY_DIR} \"
+    \"(scripts/build.sh builds the scripts' build folder)\")
+endif()
+")

@@ -3,6 +3,7 @@
 // flush and the swap; and the reshape callback, zero height included.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,16 @@ std::vector<ExpectedCall> materialCalls() {
 }
 
 // The translation that carries the matrix from the previous slot to piece i's.
-const float slotStep[pieceCount][3] = {
-    {-2.8f, 0.0f, 0.0f}, {-12.0f, 4.3f, 0.0f}, {7.3f, 0.0f, 0.0f}, {5.4f, 0.0f, 0.0f},
-    {5.4f, 0.0f, 0.0f},  {7.4f, 0.0f, 0.0f},   {6.8f, 0.0f, 0.0f}};
+// Both tables are sized by their rows, so a piece added to the scene without a
+// row here stops the build instead of calling a null drawer.
+const float slotStep[][3] = {{-2.8f, 0.0f, 0.0f}, {-12.0f, 4.3f, 0.0f}, {7.3f, 0.0f, 0.0f},
+                             {5.4f, 0.0f, 0.0f},  {5.4f, 0.0f, 0.0f},   {7.4f, 0.0f, 0.0f},
+                             {6.8f, 0.0f, 0.0f}};
+static_assert(std::size(slotStep) == pieceCount, "one slot step per piece of the scene");
 
-void (*const drawers[pieceCount])() = {drawSwoosh,  drawLetterO, drawLetterP, drawLetterE,
-                                       drawLetterN, drawLetterG, drawLetterL};
+void (*const drawers[])() = {drawSwoosh,  drawLetterO, drawLetterP, drawLetterE,
+                             drawLetterN, drawLetterG, drawLetterL};
+static_assert(std::size(drawers) == pieceCount, "one drawer per piece of the scene");
 
 // A product with explosion, formed in double and passed as a float.
 double scaled(float value) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 
 #include "app/scatter.h"
 
@@ -87,12 +88,13 @@ TEST_F(ScatterTest, RandomBelowIsTheRemainderOfTheNextOutput) {
 // The scatter made during start-up, from the first 98 outputs: every value is the
 // first draw minus the second, so a swapped order flips every sign.
 TEST_F(ScatterTest, StartUpScatterFillsAllSevenRows) {
-    const ScatterRow startUp[pieceCount] = {
+    const ScatterRow startUp[] = {
         {{-26, 34, 45}, {20, -2, -40}, -746},  {{-30, 53, -9}, {87, -51, 10}, 2305},
         {{-77, 21, 33}, {57, -32, -59}, 1292}, {{-11, 9, 30}, {-15, 3, 5}, -22},
         {{-18, -49, -19}, {48, 82, -2}, 216},  {{41, 61, 20}, {5, 45, 6}, 530},
         {{16, -10, 23}, {5, 3, -1}, -364},
     };
+    static_assert(std::size(startUp) == pieceCount, "one start-up row per piece of the scene");
     scatterPieces();
     expectTables(startUp);
     ReferenceGenerator reference;

@@ -4,10 +4,12 @@
 // clockwise faces removes exactly the inner surfaces.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/scene.h"
 #include "app/startup.h"
 #include "geometry/bowl.h"
 #include "geometry/letter_g.h"
@@ -73,6 +75,7 @@ struct Drawer {
 const Drawer drawers[] = {{"swoosh", drawSwoosh}, {"O", drawLetterO}, {"p", drawLetterP},
                           {"e", drawLetterE},     {"n", drawLetterN}, {"G", drawLetterG},
                           {"L", drawLetterL}};
+static_assert(std::size(drawers) == pieceCount, "every piece's drawer is checked");
 
 TEST(WindingTest, EveryFaceIsCounterClockwiseSeenFromWhereItsNormalsPoint) {
     buildGeometry();
