@@ -451,6 +451,14 @@ class ErrorCasesTest(unittest.TestCase):
             with self.subTest(args=" ".join(args)):
                 self.assert_refused(args, status, words)
 
+    def test_drawing_processes_that_are_not_a_count(self):
+        for value in ["abc", "0", "9", "12", "-1", "2 "]:
+            with self.subTest(LOGO_CAPTURE_PROCESSES=value):
+                self.assert_refused(["--steps", "0:2", "--out", "{dir}/seq"], 2,
+                                    f"LOGO_CAPTURE_PROCESSES must be a count from 1 to 8, "
+                                    f"not '{value}'",
+                                    env=dict(os.environ, LOGO_CAPTURE_PROCESSES=value))
+
     def test_gl_stacks_that_cannot_render(self):
         # (environment, words of the real cause)
         cases = [

@@ -14,6 +14,7 @@
 #include "atomic_file.h"
 #include "capture_runs.h"
 #include "egl_context.h"
+#include "environment_switches.h"
 #include "file_names.h"
 #include "flight_drawing.h"
 #include "messages.h"
@@ -60,8 +61,8 @@ bool isDirectory(const std::string &path) {
 int runCapture(const CaptureOptions &options) {
     std::string error;
     if (options.mode == CaptureMode::sequence && !isDirectory(options.out)) {
-        return fail(2,
-                    "--out for --steps must name an existing directory, not '" + options.out + "'");
+        return fail(2, "--out for --steps must name an existing directory, not '" + options.out +
+                           "' (make it first: mkdir)");
     }
     if (options.out == "-" && standardOutputIsTerminal()) {
         return fail(1, "standard output is a terminal, which takes no PNG picture; "
@@ -94,6 +95,10 @@ int main(int argc, char **argv) {
     }
     if (parsed == ParseResult::usageError) {
         return fail(2, error);
+    }
+    if (std::string processes; !drawingProcessesValid(processes)) {
+        return fail(2,
+                    "LOGO_CAPTURE_PROCESSES must be a count from 1 to 8, not '" + processes + "'");
     }
     installCleanupHandlers(clearProgressLine);
     try {
