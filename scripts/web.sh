@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program for the browser into build-web/ (or $LOGO_WEB_BUILD_DIR):
 # index.html, logo.js and logo.wasm, installing what is missing first.
+# Usage:
 #   scripts/web.sh            build
 #   scripts/web.sh --serve    build, then serve the page on 127.0.0.1, port 8000
 #                             (or $LOGO_WEB_PORT; 0 lets the system pick), until Ctrl-C,
