@@ -7,12 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/options.sh"
-for arg in "$@"; do
-    case "$arg" in
-        -h | --help) logo_help; exit 0 ;;
-        -*) logo_refuse "unknown option '$arg'" ;;
-    esac
-done
+logo_words_only "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 # Configuring needs the program's and the capture tool's libraries, whichever

@@ -5,7 +5,7 @@
 # folders, and the fresh tests' cache of a minimal Debian root and its
 # packages (LOGO_FRESH_CACHE, default /var/cache/logo-fresh; made again by the
 # next fresh run). The packages installed by scripts/deps.sh and the caches of
-# other programs (matplotlib's, Mesa's, emscripten's) stay: see the README.
+# other programs (matplotlib's, Mesa's, chromium's) stay: see the README.
 # Usage: scripts/clean.sh [--dry-run]   (--dry-run, -n: only say what would go)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -23,6 +23,18 @@ logo_refuse() {
     exit 2
 }
 
+# logo_words_only ARG...: answers --help (-h) and refuses any other option,
+# for the scripts whose arguments are names (targets, package groups).
+logo_words_only() {
+    local arg
+    for arg in "$@"; do
+        case "$arg" in
+            -h | --help) logo_help; exit 0 ;;
+            -*) logo_refuse "unknown option '$arg'" ;;
+        esac
+    done
+}
+
 # logo_no_options ARG...: answers --help (-h) and refuses anything else, for
 # the scripts that take no arguments.
 logo_no_options() {
