@@ -38,7 +38,7 @@ function(logo_part_lacks kind name variable)
     if(NOT EXISTS ${name})
       set(what ${name})
     endif()
-  elseif(NOT Python3_EXECUTABLE)
+  elseif(NOT Python3_Interpreter_FOUND)
     set(what "Python 3")
   else()
     execute_process(COMMAND ${Python3_EXECUTABLE} -c "import ${name}"

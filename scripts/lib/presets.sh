@@ -26,11 +26,19 @@ logo_use_preset() {
 }
 
 # logo_configure NAME [CMAKE_ARG...]: configures the preset's folder when it is
-# new, under CI (a clean, strict configure), or always with FORCE=1; the
-# arguments go to cmake after the preset.
+# new, under CI (a clean, strict configure), when Debian packages were
+# installed or removed since its last configure (the optional parts it skipped
+# may be there now: scripts/run.sh configures before the test packages are
+# installed), or always with FORCE=1; the arguments go to cmake after the
+# preset. A folder configured from another tree (a scratch copy that reuses
+# this build) is never configured from this one.
 logo_configure() {
-    if [ -f "$logo_build_dir/CMakeCache.txt" ] && ! logo_ci && [ "${FORCE:-0}" != 1 ]; then
-        return 0
+    local cache=$logo_build_dir/CMakeCache.txt
+    if [ -f "$cache" ] && ! logo_ci && [ "${FORCE:-0}" != 1 ]; then
+        if ! [ /var/lib/dpkg/status -nt "$cache" ] ||
+            ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$logo_root" "$cache"; then
+            return 0
+        fi
     fi
     local name=$1
     shift
