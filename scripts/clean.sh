@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Removes what the project made, in its tree and outside it: the build folders
-# (build/, build-ci/, build-sanitize/, build-web/, and LOGO_BUILD_DIR or
-# LOGO_WEB_BUILD_DIR when they hold a CMake build), out/, Python's __pycache__
-# folders, and the fresh tests' cache of a minimal Debian root and its
+# (build/, build-ci/, build-sanitize/, build-web/, build-windows/ with its
+# freeglut cache, and LOGO_BUILD_DIR or LOGO_WEB_BUILD_DIR when they hold a
+# CMake build), out/, Python's __pycache__ folders, and the fresh tests' cache of a minimal Debian root and its
 # packages (LOGO_FRESH_CACHE, default /var/cache/logo-fresh; made again by the
 # next fresh run). The packages installed by scripts/deps.sh and the caches of
 # other programs (matplotlib's, Mesa's, chromium's) stay: see the README.
@@ -36,7 +36,8 @@ moved=()
 for dir in "${LOGO_BUILD_DIR:-}" "${LOGO_WEB_BUILD_DIR:-}"; do
     [ -n "$dir" ] && [ -f "$dir/CMakeCache.txt" ] && moved+=("$dir")
 done
-remove "$root"/build "$root"/build-ci "$root"/build-sanitize "$root"/build-web "${moved[@]}" "$root"/out
+remove "$root"/build "$root"/build-ci "$root"/build-sanitize "$root"/build-web "$root"/build-windows \
+    "${moved[@]}" "$root"/out
 mapfile -t caches < <(find "$root" -path "$root/.git" -prune -o -type d -name __pycache__ -print -prune)
 remove "${caches[@]}"
 

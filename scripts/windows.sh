@@ -6,6 +6,7 @@
 # with cpack. LOGO_BUILD_DIR moves the build folder; LOGO_WINDOWS_CACHE the
 # freeglut cache, which several build folders may share. Under CI every
 # warning is an error. Logs in the build folder's logs/.
+# Usage: scripts/windows.sh (no arguments)
 set -euo pipefail
 case "${1:-}" in
     '') ;;
@@ -23,7 +24,7 @@ cache=$(realpath -m "${LOGO_WINDOWS_CACHE:-$logo_build_dir/cache}")
 freeglut_cached "$cache"
 
 strict=()
-[ -z "${CI:-}" ] || strict=(-D LOGO_WARNINGS_AS_ERRORS=ON)
+! logo_ci || strict=(-D LOGO_WARNINGS_AS_ERRORS=ON)
 echo "windows: building the program (log in $log_dir/)"
 logged_quiet=1
 # Always configured: the freeglut it is built against may have moved.

@@ -21,7 +21,7 @@ SOURCE = OUT_DIR = None
 SCRIPTS = ["scripts/bench.sh", "scripts/build.sh", "scripts/clean.sh", "scripts/deps.sh",
            "scripts/drivers.sh", "scripts/make-pictures.sh", "scripts/regen-goldens.sh",
            "scripts/run.sh", "scripts/soak.sh", "scripts/test-sanitize.sh", "scripts/test.sh",
-           "scripts/web.sh", "tests/capture/regen_golden.sh"]
+           "scripts/web.sh", "scripts/windows.sh", "tests/capture/regen_golden.sh"]
 # Their extra arguments go to ctest, which takes options of its own.
 PASSES_OPTIONS_ON = {"scripts/test.sh", "scripts/test-sanitize.sh"}
 # Tools a script may run only after its arguments are read.
