@@ -6,6 +6,8 @@
 #   --plots DIR          the plots into DIR (--plots docs: the README's and the
 #                        notes' plots); default: the run's folder
 #   --capture-only       only the capture section (a few minutes)
+#   --pictures-only      only the pictures section: logo-capture's GIF, WebP
+#                        and videos against other encoders (about 10 minutes)
 #   --smoke              a short run with sanity checks (what ctest -L bench runs)
 #   --rounds N           interleaved rounds of frame timing (default 5)
 #   --startup-runs N     start-up runs (default 20)
@@ -20,7 +22,7 @@ while [ $# -gt 0 ]; do
     option=${1%%=*}
     case "$1" in
         -h | --help) logo_help; exit 0 ;;
-        --capture-only | --smoke) passed+=("$1"); shift; continue ;;
+        --capture-only | --pictures-only | --smoke) passed+=("$1"); shift; continue ;;
         --plots | --rounds | --startup-runs | --memory-seconds) ;;
         --plots=* | --rounds=* | --startup-runs=* | --memory-seconds=*) set -- "$option" "${1#*=}" "${@:2}" ;;
         *) logo_refuse "unknown option '$1'" ;;
