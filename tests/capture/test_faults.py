@@ -298,6 +298,11 @@ class ResourceLimitTest(unittest.TestCase):
         uid = free_uid()
         if os.geteuid() != 0 or shutil.which("setpriv") is None or uid is None:
             self.skipTest("needs root, setpriv and a free user number to run as another user")
+        # A tree cloned under a home closed to others (root's /root) is out of that user's reach.
+        reach = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
+                                "test", "-x", TOOL])
+        if reach.returncode != 0:
+            self.skipTest(f"user {uid} cannot run {TOOL}: a folder on its path is closed to others")
         # (prlimit's limit, run, what the one line says; None: the run works)
         address_space = "the address-space limit (ulimit -v) is 800000 KiB"
         cases = [("--nproc=4096", "--animate", None),
