@@ -28,7 +28,8 @@ esac
 # The GL fixes (web/gl_fixes.cpp) correct the GL emulation of the emscripten
 # the page is tested with; another one may need other fixes.
 tested_emscripten=3.1.6
-found_emscripten=$(emcc --version 2>/dev/null | sed -n '1s/.*) \([0-9][0-9.]*\).*/\1/p')
+command -v emcc >/dev/null || { echo "web.sh: emcc not found after installing emscripten (scripts/deps.sh web)" >&2; exit 1; }
+found_emscripten=$(emcc --version 2>/dev/null | sed -n '1s/.*) \([0-9][0-9.]*\).*/\1/p' || true)
 if [ "$found_emscripten" != "$tested_emscripten" ]; then
     echo "web.sh: note: emscripten ${found_emscripten:-of unknown version} found; the page is tested with $tested_emscripten, whose GL emulation web/gl_fixes.cpp corrects" >&2
 fi
