@@ -133,6 +133,7 @@ struct DecodedGif {
     std::vector<std::vector<unsigned char>> canvases;  // RGBA, clear where transparent
     std::vector<int> delays;
     std::vector<int> disposals;
+    std::vector<bool> transparency;  // the frame has a transparent index
     bool loops = false;
 };
 
@@ -159,6 +160,7 @@ DecodedGif decodeGif(const std::string &path) {
         DGifSavedExtensionToGCB(gif, i, &control);
         decoded.delays.push_back(control.DelayTime);
         decoded.disposals.push_back(control.DisposalMode);
+        decoded.transparency.push_back(control.TransparentColor != NO_TRANSPARENT_COLOR);
         const ColorMapObject *map = gif->SColorMap;
         const GifImageDesc &at = image.ImageDesc;
         for (int y = 0; y < at.Height; ++y) {
@@ -220,6 +222,68 @@ TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBack) {
             EXPECT_EQ(decoded.delays[index], index == frames - 1 ? 150 : 2);
             EXPECT_EQ(decoded.disposals[index], alpha ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT);
         }
+    }
+}
+
+// Of a frame's two codings, with unchanged pixels as holes or as their own
+// colour, the shorter is kept, whichever of them is coded first and stopped
+// early; either way the frame shows what it should. The frames are red and
+// blue in a scattered pattern: the pattern itself changing in two pixels
+// (holes code shorter), or turning all red (its own colours code shorter).
+TEST(GifFrame, KeepsTheShorterOfHolesAndRepeatsAndShowsTheFrameEither) {
+    const unsigned char red[] = {200, 30, 40};
+    const unsigned char blue[] = {10, 20, 90};
+    std::vector<unsigned char> scattered(static_cast<std::size_t>(width * height * 4));
+    unsigned state = 12345;
+    for (std::size_t at = 0; at < scattered.size(); at += 4) {
+        state = state * 1103515245u + 12345u;
+        std::copy_n((state >> 16 & 1) != 0 ? red : blue, 3, &scattered[at]);
+        scattered[at + 3] = 255;
+    }
+    // Opposite corners, so the changed rectangle is the whole frame.
+    std::vector<unsigned char> twoChanged = scattered;
+    for (std::size_t at : {std::size_t{0}, twoChanged.size() - 4}) {
+        std::copy_n(twoChanged[at] == red[0] ? blue : red, 3, &twoChanged[at]);
+    }
+    std::vector<unsigned char> allRed = scattered;
+    for (std::size_t at = 0; at < allRed.size(); at += 4) {
+        std::copy_n(red, 3, &allRed[at]);
+    }
+    struct Case {
+        const char *name;
+        const std::vector<unsigned char> *second;
+        bool holes;  // the second frame is coded with a transparent index
+    };
+    const Case cases[] = {{"two corners changed", &twoChanged, true},
+                          {"all turned red", &allRed, false}};
+    GifPalette palette;
+    std::string error;
+    ASSERT_TRUE(fitGifPalette({packedView(scattered.data(), width, height, 4)}, palette, error))
+        << error;
+    for (const Case &test : cases) {
+        ImageView first = packedView(scattered.data(), width, height, 4);
+        ImageView second = packedView(test.second->data(), width, height, 4);
+        std::vector<unsigned char> stream;
+        std::vector<unsigned char> frame;
+        ASSERT_TRUE(encodeGifStart(width, height, palette, stream, error)) << error;
+        const ImageView *previous[] = {nullptr, &first};
+        const ImageView *shown[] = {&first, &second};
+        for (int index = 0; index < 2; ++index) {
+            ASSERT_TRUE(encodeGifFrame(*shown[index], previous[index], false, 2, false, palette,
+                                       frame, error))
+                << error;
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        stream.push_back(gifTrailer);
+        std::string path = scratch("two-frames.gif");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(stream.data()),
+                   static_cast<std::streamsize>(stream.size()));
+        DecodedGif decoded = decodeGif(path);
+        ASSERT_EQ(decoded.canvases.size(), 2u) << test.name;
+        EXPECT_EQ(decoded.canvases[0], scattered) << test.name;
+        EXPECT_EQ(decoded.canvases[1], *test.second) << test.name;
+        EXPECT_EQ(decoded.transparency[1], test.holes) << test.name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -366,11 +367,14 @@ bool encodeGifStart(int width, int height, const GifPalette &palette,
 namespace {
 
 // One frame's blocks (graphics control, image descriptor, LZW data) over the
-// rectangle, with or without a transparent index.
+// rectangle, with or without a transparent index. A frame that grows past
+// limit bytes is abandoned half-way (abandoned set, bytes meaningless): the
+// stream only grows, so it could never have come out within limit.
 bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours,
                    const Rectangle &changed, const std::vector<unsigned char> &indices,
-                   bool transparency, int delay, std::vector<unsigned char> &bytes,
-                   std::string &error) {
+                   bool transparency, int delay, std::size_t limit, bool &abandoned,
+                   std::vector<unsigned char> &bytes, std::string &error) {
+    abandoned = false;
     bytes.clear();
     std::size_t mark = 0;
     GifFileType *gif = openMemoryGif(bytes, frame.width, frame.height, colours, mark, error);
@@ -387,6 +391,10 @@ bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours
               EGifPutImageDesc(gif, changed.left, changed.top, changed.width, changed.height, false,
                                nullptr) == GIF_OK;
     for (int y = 0; ok && y < changed.height; ++y) {
+        if (bytes.size() - mark > limit) {
+            abandoned = true;
+            break;
+        }
         ok = EGifPutLine(
                  gif,
                  const_cast<GifPixelType *>(&indices[static_cast<std::size_t>(y) *
@@ -414,23 +422,27 @@ bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keep
     const ImageView *before = keepAlpha ? nullptr : previous;
     MappedFrame mapped = mapFrame(frame, before, keepAlpha, nearest,
                                   static_cast<unsigned char>(palette.transparent()), dither);
-    if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear,
-                       before != nullptr || keepAlpha, delay, bytes, error)) {
-        return false;
-    }
+    bool abandoned = false;
+    bool holes = before != nullptr || keepAlpha;
     if (before == nullptr || mapped.plain == mapped.clear) {
-        return true;
+        return encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear, holes, delay,
+                             SIZE_MAX, abandoned, bytes, error);
     }
     // Unchanged pixels may as well repeat their own index, which shows the
     // same: where the runs of colour code shorter than the holes, as where a
     // turning piece covers most of its rectangle, that frame is smaller so.
-    std::vector<unsigned char> plain;
-    if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.plain, false, delay, plain,
-                       error)) {
+    // Of the flight's frames nearly all come out smaller so, which is why that
+    // one is coded first: the frame with holes, kept when it is no longer,
+    // stops being coded as soon as it grows past it.
+    std::vector<unsigned char> clear;
+    if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.plain, false, delay,
+                       SIZE_MAX, abandoned, bytes, error) ||
+        !encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear, holes, delay,
+                       bytes.size(), abandoned, clear, error)) {
         return false;
     }
-    if (plain.size() < bytes.size()) {
-        bytes.swap(plain);
+    if (!abandoned && clear.size() <= bytes.size()) {
+        bytes.swap(clear);
     }
     return true;
 }
