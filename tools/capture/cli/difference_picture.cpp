@@ -2,10 +2,10 @@
 #include "difference_picture.h"
 
 #include <cstddef>
-#include <cstdlib>
 
 #include "check_report.h"
 #include "label_font.h"
+#include "picture_compare.h"
 
 namespace {
 
@@ -73,12 +73,7 @@ void drawDifference(Canvas &canvas, int left, int top, const DifferenceRow &row,
         for (int x = 0; x < width; ++x) {
             std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(x);
-            int error = 0;
-            for (std::size_t channel = 0; channel < 3; ++channel) {
-                int difference = std::abs(int{render[pixel * 3 + channel]} -
-                                          int{reference[pixel * 3 + channel]});
-                error = difference > error ? difference : error;
-            }
+            int error = largestChannelDifference(render, reference, pixel);
             int red = error * 6 > 120 ? 120 : error * 6;
             const unsigned char dim[3] = {static_cast<unsigned char>(red), 0, 0};
             canvas.plot(left, top, x, y, dim);

@@ -39,6 +39,17 @@ int neighbourhoodSpan(const std::vector<unsigned char> &picture, int width, int 
 
 }  // namespace
 
+int largestChannelDifference(const std::vector<unsigned char> &actual,
+                             const std::vector<unsigned char> &expected, std::size_t pixel) {
+    int largest = 0;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        int difference =
+            std::abs(int{actual[pixel * 3 + channel]} - int{expected[pixel * 3 + channel]});
+        largest = difference > largest ? difference : largest;
+    }
+    return largest;
+}
+
 PictureDifference comparePictures(const std::vector<unsigned char> &actual,
                                   const std::vector<unsigned char> &expected, int width, int height,
                                   int samples, std::vector<unsigned char> *verdicts) {
@@ -52,12 +63,7 @@ PictureDifference comparePictures(const std::vector<unsigned char> &actual,
         for (int x = 0; x < width; ++x) {
             std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(x);
-            int error = 0;
-            for (std::size_t channel = 0; channel < 3; ++channel) {
-                int difference =
-                    std::abs(int{actual[pixel * 3 + channel]} - int{expected[pixel * 3 + channel]});
-                error = difference > error ? difference : error;
-            }
+            int error = largestChannelDifference(actual, expected, pixel);
             result.largest = error > result.largest ? error : result.largest;
             if (error <= checkChannelLevels) {
                 continue;

@@ -5,6 +5,7 @@
 // one changes pixels inside shapes, or edges by more. Used by the check.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 // A pixel inside a shape (its reference neighbourhood spans at most this
@@ -26,6 +27,11 @@ struct PictureDifference {
 
 // What one pixel came to, for the difference picture.
 enum PixelVerdict : unsigned char { pixelWithin = 0, pixelOffInside = 1, pixelOffOnEdge = 2 };
+
+// The largest difference of any of pixel's three channels, 0 to 255, between
+// two RGB pictures of one size.
+int largestChannelDifference(const std::vector<unsigned char> &actual,
+                             const std::vector<unsigned char> &expected, std::size_t pixel);
 
 // actual and expected: width * height * 3 bytes, RGB rows; samples: the
 // samples per pixel both were drawn with (1 for a single-sampled stack). When
