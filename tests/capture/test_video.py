@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """The flight as video: logo-capture's MP4 (H.264) and WebM (VP9) decoded by
 ffmpeg frame for frame and described by ffprobe, against the rendered frames of
---steps; the quality knob, odd sizes, and a failed write.
+--steps; the quality knob, odd sizes, a failed write, and the video
+libraries, loaded by a video run alone, missing.
 Run by ctest (label capture):
-    test_video.py --tool LOGO_CAPTURE --out-dir DIR [unittest args]
+    test_video.py --tool LOGO_CAPTURE --library-fault LIBRARY --out-dir DIR [unittest args]
 """
 
 import hashlib
 import json
 import os
+import re
 import subprocess
 import tempfile
 import unittest
@@ -19,6 +21,7 @@ from PIL import Image
 from suite_options import read_suite_options
 
 TOOL = None
+LIBRARY_FAULT = None  # a preload library that keeps one video library from the run
 OUT_DIR = None
 # Every decoded frame's PSNR against its rendered frame, RGB over the whole
 # picture, must reach this. Measured at 300x225 with the default quality: the
@@ -34,8 +37,25 @@ VIDEO_CASES = [
 ]
 
 
-def run_tool(*args, prefix=()):
-    return subprocess.run([*prefix, TOOL, *args], capture_output=True, text=True, timeout=120)
+# A video library kept from a run: (how, library, extension, what the line
+# says is needed, the loader's reason in it), SONAME standing for the
+# library's soname. The libraries are opened in the order they depend on each
+# other, so each is reached by its own dlopen, not as another's dependency.
+MISSING_LIBRARY_CASES = [
+    ("refused", "libavutil", ".mp4", "SONAME", "cannot open shared object file"),
+    ("refused", "libavcodec", ".webm", "SONAME", "cannot open shared object file"),
+    ("refused", "libavformat", ".mp4", "SONAME", "cannot open shared object file"),
+    # Opened, but without the functions: the first one asked for is named.
+    ("hollow", "libavcodec", ".webm", "avcodec_find_encoder_by_name of SONAME",
+     "undefined symbol: avcodec_find_encoder_by_name"),
+]
+
+
+def run_tool(*args, prefix=(), env=None, cwd=None):
+    """The tool's run; env adds to this process's environment."""
+    env = dict(os.environ, **env) if env else None
+    return subprocess.run([*prefix, TOOL, *args], capture_output=True, text=True, timeout=120,
+                          env=env, cwd=cwd)
 
 
 def probe(path):
@@ -158,10 +178,50 @@ class VideoTest(unittest.TestCase):
                                      hashlib.sha256(b"earlier").hexdigest())
 
 
+    def test_missing_library_refuses_the_run_and_keeps_the_earlier_file(self):
+        for how, library, extension, needed, reason in MISSING_LIBRARY_CASES:
+            with self.subTest(how, library=library), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                path = os.path.join(directory, "flight" + extension)
+                with open(path, "wb") as f:
+                    f.write(b"earlier")
+                variable = "LOGO_REFUSED_LIBRARY" if how == "refused" else "LOGO_HOLLOW_LIBRARY"
+                result = run_tool("--animate", "--out", path,
+                                  env={"LD_PRELOAD": LIBRARY_FAULT, variable: library})
+                self.assertEqual(result.returncode, 1, result.stderr)
+                # The soname's major version N is the Debian package's too.
+                soname = re.escape(library) + r"\.so\.(\d+)"
+                self.assertRegex(result.stderr, rf"^logo-capture: MP4 and WebM need "
+                                 rf"{needed.replace('SONAME', soname)} \(Debian package "
+                                 rf"{re.escape(library)}\1\): .*{reason}.*\n$")
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertEqual(os.listdir(directory), ["flight" + extension])
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), b"earlier")
+
+    def test_only_video_runs_load_the_video_libraries(self):
+        # (arguments, whether the run loads them), as the loader's own log of
+        # the files it opens shows.
+        tiny = ["--size", "8x6"]
+        cases = [(["--version"], False), (["--out", "a.png", *tiny], False),
+                 (["--steps", "0:1", "--out", ".", *tiny], False),
+                 (["--animate", "--out", "a.gif", *tiny], False),
+                 (["--animate", "--out", "a.webp", *tiny], False),
+                 (["--animate", "--out", "a.mp4", *tiny], True),
+                 (["--animate", "--out", "a.webm", *tiny], True)]
+        for args, loads in cases:
+            with self.subTest(args=args), tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                result = run_tool(*args, env={"LD_DEBUG": "files"}, cwd=directory)
+                self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                opened = set(re.findall(r"file=(libav(?:codec|format|util)\.so\.\d+)",
+                                        result.stderr))
+                self.assertEqual(len(opened), 3 if loads else 0, opened)
+
+
 def main():
-    global TOOL, OUT_DIR
-    ours = read_suite_options("--tool", "--out-dir")
-    TOOL, OUT_DIR = ours.tool, ours.out_dir
+    global TOOL, LIBRARY_FAULT, OUT_DIR
+    ours = read_suite_options("--tool", "--library-fault", "--out-dir")
+    TOOL, LIBRARY_FAULT, OUT_DIR = ours.tool, ours.library_fault, ours.out_dir
     unittest.main()
 
 

@@ -106,7 +106,7 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
                             flightSteps + 1);
         return writeFlight(sink, options, drawing, error);
     }
-    if (options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm) {
+    if (writesVideo(options)) {
         VideoSink sink(options.format == AnimationFormat::mp4 ? VideoCodec::h264 : VideoCodec::vp9,
                        options.quality < 0 ? 70 : options.quality,
                        options.effort >= 0 ? options.effort : 5);

@@ -25,6 +25,7 @@
 #include "run_files.h"
 #include "stack_check.h"
 #include "standard_output.h"
+#include "video_libraries.h"
 
 namespace {
 
@@ -67,6 +68,11 @@ int runCapture(const CaptureOptions &options) {
     if (options.out == "-" && standardOutputIsTerminal()) {
         return fail(1, "standard output is a terminal, which takes no PNG picture; "
                        "send it to a file or a pipe");
+    }
+    // Before the targets' check, which makes and removes a probe file, so a
+    // missing library leaves the directory as it was.
+    if (writesVideo(options) && !loadVideoLibraries(error)) {
+        return fail(1, error);
     }
     if (!checkTargets(targetsOf(options), error)) {
         return fail(1, error);

@@ -442,8 +442,7 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         error = "--effort goes with --animate and a .webp, .mp4 or .webm file";
         return false;
     }
-    bool video = options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm;
-    if (!stillOrSequence && video && options.background == BackgroundKind::transparent) {
+    if (writesVideo(options) && options.background == BackgroundKind::transparent) {
         error = "--background transparent needs a .png, .gif or .webp file: the video has no alpha";
         return false;
     }
@@ -451,6 +450,11 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
 }
 
 }  // namespace
+
+bool writesVideo(const CaptureOptions &options) {
+    return options.mode == CaptureMode::animation &&
+           (options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm);
+}
 
 std::string usageText() {
     std::string text =

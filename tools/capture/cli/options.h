@@ -49,5 +49,9 @@ enum class ParseResult { run, help, version, usageError };
 [[nodiscard]] ParseResult parseOptions(int argc, char **argv, CaptureOptions &options,
                                        std::string &error);
 
+// Whether the run writes an MP4 or WebM video, the only kind of run that
+// needs the video libraries.
+bool writesVideo(const CaptureOptions &options);
+
 // The text printed by --help, made from the option table.
 std::string usageText();

@@ -3,14 +3,10 @@
 // and MP4's moov index is moved to the front at the end (faststart), which
 // reads the file back through a second, read-only context: a page can start
 // playing before the whole file is loaded.
-// libav's own log is silenced; every failure comes back as one line.
+// libav's own log is silenced; every failure comes back as one line. Every
+// libav function is called through the table of the libraries loaded at run
+// time.
 #include "video_writer.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-}
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,8 +18,12 @@ extern "C" {
 
 #include "atomic_file.h"
 #include "run_files.h"
+#include "video_libraries.h"
 
 namespace {
+
+// The loaded libraries' functions; filled before the first sink opens.
+const VideoLibraries &av = videoLibraries();
 
 // The buffer type of libavformat's write callback, const from version 61 on.
 #if LIBAVFORMAT_VERSION_MAJOR < 61
@@ -37,7 +37,7 @@ const int ioBufferBytes = 1 << 16;
 
 std::string libavText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av.av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -98,23 +98,23 @@ int64_t seekTo(void *opaque, int64_t offset, int whence) {
 }
 
 AVIOContext *openContext(FilePosition *position, bool writing) {
-    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferBytes));
+    auto *buffer = static_cast<unsigned char *>(av.av_malloc(ioBufferBytes));
     if (buffer == nullptr) {
         return nullptr;
     }
     AVIOContext *context =
-        avio_alloc_context(buffer, ioBufferBytes, writing ? 1 : 0, position,
-                           writing ? nullptr : readAt, writing ? writeAt : nullptr, seekTo);
+        av.avio_alloc_context(buffer, ioBufferBytes, writing ? 1 : 0, position,
+                              writing ? nullptr : readAt, writing ? writeAt : nullptr, seekTo);
     if (context == nullptr) {
-        av_free(buffer);
+        av.av_free(buffer);
     }
     return context;
 }
 
 void closeContext(AVIOContext *&context) {
     if (context != nullptr) {
-        av_freep(&context->buffer);
-        avio_context_free(&context);
+        av.av_freep(&context->buffer);
+        av.avio_context_free(&context);
     }
 }
 
@@ -162,10 +162,10 @@ struct VideoSink::Encoder {
     AVPacket *packet = nullptr;
 
     ~Encoder() {
-        av_packet_free(&packet);
-        av_frame_free(&picture);
-        avcodec_free_context(&codec);
-        avformat_free_context(format);
+        av.av_packet_free(&packet);
+        av.av_frame_free(&picture);
+        av.avcodec_free_context(&codec);
+        av.avformat_free_context(format);
         closeContext(io);
         discardAtomicFile(file);
     }
@@ -186,7 +186,7 @@ struct VideoSink::Encoder {
     // Moves every packet the encoder has ready into the container.
     bool drain(std::string &error) const {
         for (;;) {
-            int status = avcodec_receive_packet(codec, packet);
+            int status = av.avcodec_receive_packet(codec, packet);
             if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) {
                 return true;
             }
@@ -194,9 +194,9 @@ struct VideoSink::Encoder {
                 error = failure("encode the video for", status);
                 return false;
             }
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            av.av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            status = av_interleaved_write_frame(format, packet);
+            status = av.av_interleaved_write_frame(format, packet);
             if (status < 0) {
                 error = failure("write", status);
                 return false;
@@ -227,15 +227,15 @@ bool setCodecOptions(AVCodecContext *codec, VideoCodec kind, int rateFactor, int
     if (kind == VideoCodec::h264) {
         const char *presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                  "medium",    "slow",      "slower",   "veryslow", "placebo"};
-        return av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
-               av_opt_set(settings, "preset", presets[effort], 0) >= 0;
+        return av.av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
+               av.av_opt_set(settings, "preset", presets[effort], 0) >= 0;
     }
     codec->bit_rate = 0;
     bool realtime = effort < 4;
-    return av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
-           av_opt_set(settings, "deadline", realtime ? "realtime" : "good", 0) >= 0 &&
-           av_opt_set_int(settings, "cpu-used", realtime ? 8 - effort : 9 - effort, 0) >= 0 &&
-           av_opt_set_int(settings, "row-mt", 1, 0) >= 0;
+    return av.av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
+           av.av_opt_set(settings, "deadline", realtime ? "realtime" : "good", 0) >= 0 &&
+           av.av_opt_set_int(settings, "cpu-used", realtime ? 8 - effort : 9 - effort, 0) >= 0 &&
+           av.av_opt_set_int(settings, "row-mt", 1, 0) >= 0;
 }
 
 }  // namespace
@@ -262,7 +262,7 @@ int startCodec(AVCodecContext *c, const AVCodec *found, VideoCodec kind, const P
     if (!setCodecOptions(c, kind, videoRateFactor(kind, quality), effort)) {
         return AVERROR(EINVAL);
     }
-    return avcodec_open2(c, found, nullptr);
+    return av.avcodec_open2(c, found, nullptr);
 }
 
 }  // namespace
@@ -282,16 +282,16 @@ bool VideoSink::Encoder::startFile(const std::string &path, bool faststart, std:
     format->io_open = openReader;
     format->io_close2 = closeReader;
     // The name only labels the file for the muxer; it reads the temporary through openReader.
-    format->url = av_strdup(path.c_str());
+    format->url = av.av_strdup(path.c_str());
     // The same frames give the same file: no random identifiers (WebM's
     // segment and track UIDs) or version strings.
     format->flags |= AVFMT_FLAG_BITEXACT;
     AVDictionary *muxing = nullptr;
     if (faststart) {
-        av_dict_set(&muxing, "movflags", "+faststart", 0);
+        av.av_dict_set(&muxing, "movflags", "+faststart", 0);
     }
-    int status = avformat_write_header(format, &muxing);
-    av_dict_free(&muxing);
+    int status = av.avformat_write_header(format, &muxing);
+    av.av_dict_free(&muxing);
     if (status < 0) {
         error = failure("write", status);
         return false;
@@ -300,10 +300,13 @@ bool VideoSink::Encoder::startFile(const std::string &path, bool faststart, std:
 }
 
 bool VideoSink::open(const std::string &path, int width, int height, std::string &error) {
-    av_log_set_level(AV_LOG_QUIET);
+    if (!loadVideoLibraries(error)) {
+        return false;
+    }
+    av.av_log_set_level(AV_LOG_QUIET);
     bool h264 = kind == VideoCodec::h264;
     const char *encoderName = h264 ? "libx264" : "libvpx-vp9";
-    const AVCodec *found = avcodec_find_encoder_by_name(encoderName);
+    const AVCodec *found = av.avcodec_find_encoder_by_name(encoderName);
     if (found == nullptr) {
         error =
             std::string("this libavcodec has no ") + encoderName + " encoder for '" + path + "'";
@@ -314,10 +317,11 @@ bool VideoSink::open(const std::string &path, int width, int height, std::string
     e.file.target = path;
     // x264 takes 4:2:0 pictures of even sizes only.
     planes = planeSizeFor(width, height, h264);
-    int status = avformat_alloc_output_context2(&e.format, nullptr, h264 ? "mp4" : "webm", nullptr);
-    e.codec = avcodec_alloc_context3(found);
-    e.picture = av_frame_alloc();
-    e.packet = av_packet_alloc();
+    int status =
+        av.avformat_alloc_output_context2(&e.format, nullptr, h264 ? "mp4" : "webm", nullptr);
+    e.codec = av.avcodec_alloc_context3(found);
+    e.picture = av.av_frame_alloc();
+    e.packet = av.av_packet_alloc();
     if (status < 0 || e.codec == nullptr || e.picture == nullptr || e.packet == nullptr) {
         error = "not enough memory to encode the video '" + path + "'";
         encoder.reset();
@@ -333,9 +337,9 @@ bool VideoSink::open(const std::string &path, int width, int height, std::string
     e.picture->format = e.codec->pix_fmt;
     e.picture->width = e.codec->width;
     e.picture->height = e.codec->height;
-    e.stream = avformat_new_stream(e.format, nullptr);
-    if (e.stream == nullptr || av_frame_get_buffer(e.picture, 0) < 0 ||
-        avcodec_parameters_from_context(e.stream->codecpar, e.codec) < 0) {
+    e.stream = av.avformat_new_stream(e.format, nullptr);
+    if (e.stream == nullptr || av.av_frame_get_buffer(e.picture, 0) < 0 ||
+        av.avcodec_parameters_from_context(e.stream->codecpar, e.codec) < 0) {
         error = "not enough memory to encode the video '" + path + "'";
         encoder.reset();
         return false;
@@ -358,7 +362,7 @@ bool VideoSink::encodeFrame(const Frame &frame, const Frame *, std::vector<unsig
 bool VideoSink::writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
                            std::string &error) {
     Encoder &e = *encoder;
-    int status = av_frame_make_writable(e.picture);
+    int status = av.av_frame_make_writable(e.picture);
     if (status < 0) {
         error = e.failure("encode the video for", status);
         return false;
@@ -376,7 +380,7 @@ bool VideoSink::writeFrame(const Frame &frame, const std::vector<unsigned char> 
         plane += width * static_cast<std::size_t>(height);
     }
     e.picture->pts = frame.number;
-    status = avcodec_send_frame(e.codec, e.picture);
+    status = av.avcodec_send_frame(e.codec, e.picture);
     if (status < 0) {
         error = e.failure("encode the video for", status);
         return false;
@@ -386,7 +390,7 @@ bool VideoSink::writeFrame(const Frame &frame, const std::vector<unsigned char> 
 
 bool VideoSink::finish(std::string &error) {
     Encoder &e = *encoder;
-    int status = avcodec_send_frame(e.codec, nullptr);
+    int status = av.avcodec_send_frame(e.codec, nullptr);
     if (status < 0) {
         error = e.failure("encode the video for", status);
         encoder.reset();
@@ -396,8 +400,8 @@ bool VideoSink::finish(std::string &error) {
         encoder.reset();
         return false;
     }
-    status = av_write_trailer(e.format);
-    avio_flush(e.io);
+    status = av.av_write_trailer(e.format);
+    av.avio_flush(e.io);
     if (status < 0 || e.io->error < 0 || e.position.failure != 0) {
         error = e.failure("write", status < 0 ? status : e.io->error);
         encoder.reset();
