@@ -61,5 +61,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends comes from the libraries the executables link, as dpkg-shlibdeps
 # reads them, so it follows the build instead of a list kept by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# logo-capture loads the video libraries only to write MP4 or WebM, and works
+# without them otherwise (tools/capture/CMakeLists.txt names them).
+get_property(logo_video_packages GLOBAL PROPERTY LOGO_VIDEO_PACKAGES)
+if(logo_video_packages)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ${logo_video_packages})
+endif()
 
 include(CPack)

@@ -6,6 +6,7 @@
 // Loaded by tests/capture/test_video.py.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,7 +29,10 @@ extern "C" void *dlopen(const char *file, int flags) {
     using Open = void *(*)(const char *, int);
     static Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
     if (isChosen("LOGO_REFUSED_LIBRARY", file)) {
-        return real((std::string("/nonexistent/") + file).c_str(), flags);
+        // A real failure, so the tool gets the loader's own reason.
+        static char nowhere[4096];
+        std::snprintf(nowhere, sizeof nowhere, "/nonexistent/%s", file);
+        return real(nowhere, flags);
     }
     if (isChosen("LOGO_HOLLOW_LIBRARY", file)) {
         return real("libc.so.6", flags);

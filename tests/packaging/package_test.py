@@ -3,7 +3,8 @@
 Builds the .deb with cpack from a configured and built tree into a private
 temporary directory, then checks its files and names, its control data, the
 origin of its Depends (dpkg-shlibdeps, from the libraries the executables
-link), the hardening of the executables, the desktop entry, the icons and the
+link) and of its Recommends (the video libraries logo-capture opens at run
+time), the hardening of the executables, the desktop entry, the icons and the
 manual pages, and runs lintian, which must report nothing beyond the reasoned
 overrides the package carries.
 
@@ -80,7 +81,7 @@ class PackageTest(unittest.TestCase):
             cls.entries[path[1:].rstrip("/") or "/"] = (fields[0], fields[1])
         cls.control = {}
         for key in ("Package", "Version", "Section", "Priority", "Maintainer", "Depends",
-                    "Architecture", "Description"):
+                    "Recommends", "Architecture", "Description"):
             cls.control[key] = run("dpkg-deb", "-f", cls.deb, key).rstrip("\n")
 
     def programs(self):
@@ -134,6 +135,23 @@ class PackageTest(unittest.TestCase):
                 with self.subTest(program=name, library=soname):
                     self.assertIn(soname, resolved, "ldd cannot resolve it")
                     self.assertIn(owning_package(resolved[soname]), alternatives, depends)
+
+    def test_recommends_names_the_package_of_every_video_library(self):
+        # logo-capture opens them with dlopen for MP4 and WebM alone, where
+        # shlibdeps cannot see them; the packaged tool's own video run shows
+        # which, in the loader's log of the files it opens.
+        if not CAPTURE:
+            self.skipTest("this build has no logo-capture")
+        video = os.path.join(self.tmp, "video.mp4")
+        result = subprocess.run([os.path.join(self.root, "usr/bin/logo-capture"), "--animate",
+                                 "--size", "8x6", "--out", video], capture_output=True,
+                                text=True, timeout=120, env=dict(os.environ, LD_DEBUG="files"))
+        self.assertEqual(0, result.returncode, result.stderr[-2000:])
+        opened = set(re.findall(r"file=(libav(?:codec|format|util)\.so\.\d+)", result.stderr))
+        self.assertEqual(3, len(opened), opened)
+        wanted = {run("dpkg", "-S", f"*/{soname}").split(":")[0] for soname in opened}
+        recommends = {name.strip() for name in self.control["Recommends"].split(",")}
+        self.assertEqual(wanted, recommends)
 
     def test_executables_are_stripped_and_hardened(self):
         for name in self.programs():
