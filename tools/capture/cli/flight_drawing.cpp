@@ -1,7 +1,6 @@
 // Helpers are forked before this process opens a context of its own, and
-// each helper sets its scene up as this process does. A frame's read-back
-// starts right after it is queued, so drawing one frame overlaps reading the
-// one before.
+// each helper sets its scene up as this process does. A frame is read back
+// straight into the buffer it is handed over in.
 #include "flight_drawing.h"
 
 #include <algorithm>
@@ -33,10 +32,10 @@ void noteWhatTheStackGrants() {
     }
 }
 
-// Fetches the read-back started in slot into rgba as the pictures store it:
-// straight (not premultiplied) colour where the alpha channel is kept.
-bool fetchPicture(int slot, unsigned char *rgba, bool alpha, std::string &error) {
-    if (!finishOffscreenRead(slot, rgba, error)) {
+// Reads the frame just drawn into rgba as the pictures store it: straight
+// (not premultiplied) colour where the alpha channel is kept.
+bool fetchPicture(unsigned char *rgba, bool alpha, std::string &error) {
+    if (!readOffscreenFrame(rgba, error)) {
         return false;
     }
     if (alpha) {
@@ -45,26 +44,20 @@ bool fetchPicture(int slot, unsigned char *rgba, bool alpha, std::string &error)
     return true;
 }
 
-// Draws the steps in order. Each frame's read-back starts right after it is
-// queued, and only then is the frame before handed to deliver, which fetches
-// it from its slot: drawing one frame overlaps reading the one before.
+// Draws the steps in order, handing each frame to deliver, which reads it
+// back where it is to go.
 bool drawSteps(const std::vector<long> &steps,
-               const std::function<bool(std::size_t index, int slot)> &deliver,
-               std::string &error) {
+               const std::function<bool(std::size_t index)> &deliver) {
     long at = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         stepFlight(steps[i] - at);
         at = steps[i];
         queueFrame();
-        if (!startOffscreenRead(static_cast<int>(i % offscreenReadSlots), error)) {
-            return false;
-        }
-        if (i > 0 && !deliver(i - 1, static_cast<int>((i - 1) % offscreenReadSlots))) {
+        if (!deliver(i)) {
             return false;
         }
     }
-    std::size_t last = steps.size() - 1;
-    return steps.empty() || deliver(last, static_cast<int>(last % offscreenReadSlots));
+    return true;
 }
 
 // The scene as the window starts it, on the chosen background and after the
@@ -86,14 +79,13 @@ bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int
     try {
         bool alpha = pictureChannels(options.background) == 4;
         std::vector<long> share = shareOf(drawing.steps, index, drawing.processes);
-        auto deliver = [&](std::size_t, int slot) {
+        auto deliver = [&](std::size_t) {
             unsigned char *buffer = link.nextBuffer();
-            return buffer != nullptr && fetchPicture(slot, buffer, alpha, error) &&
-                   link.frameReady();
+            return buffer != nullptr && fetchPicture(buffer, alpha, error) && link.frameReady();
         };
         ok = openSurfacelessContext(error) &&
              openOffscreenTarget(options.width, options.height, error) == TargetOpening::opened &&
-             setUpScene(options, error) && drawSteps(share, deliver, error);
+             setUpScene(options, error) && drawSteps(share, deliver);
     } catch (const std::bad_alloc &) {
         error = "not enough memory for pictures of " + std::to_string(options.width) + "x" +
                 std::to_string(options.height);
@@ -147,9 +139,9 @@ int startRenderer(const CaptureOptions &options, Drawing &drawing, std::string &
     return setUpScene(options, error) ? 0 : 1;
 }
 
-bool fetchFrame(int slot, Frame &frame, std::string &error) {
+bool fetchFrame(Frame &frame, std::string &error) {
     frame.rowsFromTop = offscreenRowsFromTop();
-    return fetchPicture(slot, frame.rgba.data(), frame.alpha, error);
+    return fetchPicture(frame.rgba.data(), frame.alpha, error);
 }
 
 bool renderFrames(FramePipeline &pipeline, Drawing &drawing, std::string &error) {
@@ -168,13 +160,10 @@ bool renderFrames(FramePipeline &pipeline, Drawing &drawing, std::string &error)
         }
         return true;
     };
-    return drawSteps(
-        own,
-        [&](std::size_t index, int slot) {
-            std::shared_ptr<Frame> frame = pipeline.acquire();
-            frame->step = own[index];
-            return fetchFrame(slot, *frame, error) && pipeline.submit(std::move(frame)) &&
-                   takeHelpersFrames(index * count + 1);
-        },
-        error);
+    return drawSteps(own, [&](std::size_t index) {
+        std::shared_ptr<Frame> frame = pipeline.acquire();
+        frame->step = own[index];
+        return fetchFrame(*frame, error) && pipeline.submit(std::move(frame)) &&
+               takeHelpersFrames(index * count + 1);
+    });
 }

@@ -27,8 +27,8 @@ struct Drawing {
 [[nodiscard]] int startRenderer(const CaptureOptions &options, Drawing &drawing,
                                 std::string &error);
 
-// Fetches the read-back started in slot into frame, as the pictures store it.
-[[nodiscard]] bool fetchFrame(int slot, Frame &frame, std::string &error);
+// Reads the frame just drawn into frame, as the pictures store it.
+[[nodiscard]] bool fetchFrame(Frame &frame, std::string &error);
 
 // Renders drawing's frames into the pipeline in order: this process draws
 // every processes-th frame from the first, and after each of its own takes

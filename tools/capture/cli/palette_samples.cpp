@@ -25,7 +25,7 @@ bool drawPaletteSamples(const CaptureOptions &options, std::vector<Frame> &sampl
         sample.alpha = pictureChannels(options.background) == 4;
         sample.rgba.resize(offscreenPictureBytes());
         drawAhead(step);
-        if (!startOffscreenRead(0, error) || !fetchFrame(0, sample, error)) {
+        if (!fetchFrame(sample, error)) {
             return false;
         }
         samples.push_back(std::move(sample));

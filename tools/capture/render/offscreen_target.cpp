@@ -34,13 +34,6 @@ PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
 PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
 PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
 PFNGLGETSTRINGIPROC getStringi = nullptr;
-// Pixel buffer objects (GL 2.1/3.0): the read-back lands in one while the next
-// frame is drawn.
-PFNGLGENBUFFERSPROC genBuffers = nullptr;
-PFNGLBINDBUFFERPROC bindBuffer = nullptr;
-PFNGLBUFFERDATAPROC bufferData = nullptr;
-PFNGLMAPBUFFERRANGEPROC mapBufferRange = nullptr;
-PFNGLUNMAPBUFFERPROC unmapBuffer = nullptr;
 // Optional: GL 4.3's entry point, which takes the flip parameter on desktop GL.
 PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
 // Optional: GL 4.5's or GL_ARB_clip_control's, the other way to face the window.
@@ -55,7 +48,6 @@ GLuint targetRenderbuffers[3] = {0, 0, 0};
 int targetWidth = 0;
 int targetHeight = 0;
 int targetSamples = 0;
-GLuint readBuffers[offscreenReadSlots] = {};
 
 template <typename Function>
 bool lookUp(Function &function, const char *name) {
@@ -74,10 +66,7 @@ bool lookUpAll() {
            lookUp(checkFramebufferStatus, "glCheckFramebufferStatus") &&
            lookUp(blitFramebuffer, "glBlitFramebuffer") &&
            lookUp(deleteRenderbuffers, "glDeleteRenderbuffers") &&
-           lookUp(deleteFramebuffers, "glDeleteFramebuffers") &&
-           lookUp(genBuffers, "glGenBuffers") && lookUp(bindBuffer, "glBindBuffer") &&
-           lookUp(bufferData, "glBufferData") && lookUp(mapBufferRange, "glMapBufferRange") &&
-           lookUp(unmapBuffer, "glUnmapBuffer");
+           lookUp(deleteFramebuffers, "glDeleteFramebuffers");
 }
 
 std::string hexText(unsigned value) {
@@ -258,26 +247,6 @@ std::string sizeRefusal(int width, int height, GLint maxWidth, GLint maxHeight) 
     return message;
 }
 
-// The pixel buffer objects the frames are read into, then the draw
-// framebuffer bound for the scene.
-bool makeReadBuffers(std::string &error) {
-    genBuffers(offscreenReadSlots, readBuffers);
-    for (GLuint buffer : readBuffers) {
-        bindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
-        bufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(offscreenPictureBytes()), nullptr,
-                   GL_STREAM_READ);
-    }
-    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    if (const char *failure = takeGlError()) {
-        error = "cannot make the read-back buffers of a " + sizeText(targetWidth, targetHeight) +
-                " picture (" + failure + ")";
-        return false;
-    }
-    bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
-    setClipOrigin();
-    return true;
-}
-
 }  // namespace
 
 TargetOpening openOffscreenTarget(int width, int height, std::string &error) {
@@ -308,7 +277,9 @@ TargetOpening openOffscreenTarget(int width, int height, std::string &error) {
                                 ? buildTarget(width, height, error)
                                 : TargetOpening::sizeRefused;
     if (opening == TargetOpening::opened) {
-        return makeReadBuffers(error) ? TargetOpening::opened : TargetOpening::failed;
+        bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+        setClipOrigin();
+        return TargetOpening::opened;
     }
     releaseTarget();
     if (opening == TargetOpening::sizeRefused) {
@@ -333,7 +304,7 @@ std::size_t offscreenPictureBytes() {
 
 bool offscreenRowsFromTop() { return clipControl != nullptr || projectionTurned; }
 
-bool startOffscreenRead(int slot, std::string &error) {
+bool readOffscreenFrame(unsigned char *rgba, std::string &error) {
     // Errors pending now were raised by the frame's drawing.
     if (const char *failure = takeGlError()) {
         error =
@@ -345,12 +316,12 @@ bool startOffscreenRead(int slot, std::string &error) {
     blitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight,
                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
     bindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer);
-    bindBuffer(GL_PIXEL_PACK_BUFFER, readBuffers[slot]);
     // RGBA bytes are the colour buffer's own layout: the driver copies rows
-    // instead of converting every pixel.
+    // instead of converting every pixel. A software stack draws and reads on
+    // the same cores, so a pixel buffer object would overlap nothing and cost
+    // a second copy of the picture and its memory.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, targetWidth, targetHeight, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glReadPixels(0, 0, targetWidth, targetHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     if (const char *failure = takeGlError()) {
         error = std::string("reading the picture back failed (") + failure + ")";
@@ -359,28 +330,9 @@ bool startOffscreenRead(int slot, std::string &error) {
     return true;
 }
 
-bool finishOffscreenRead(int slot, unsigned char *rgba, std::string &error) {
-    bindBuffer(GL_PIXEL_PACK_BUFFER, readBuffers[slot]);
-    const void *mapped = mapBufferRange(
-        GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(offscreenPictureBytes()), GL_MAP_READ_BIT);
-    bool unmapped = false;
-    if (mapped != nullptr) {
-        std::memcpy(rgba, mapped, offscreenPictureBytes());
-        unmapped = unmapBuffer(GL_PIXEL_PACK_BUFFER) == GL_TRUE;
-    }
-    bindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    const char *failure = takeGlError();
-    if (mapped == nullptr || !unmapped || failure != nullptr) {
-        error = std::string("reading the picture back failed (") +
-                (failure != nullptr ? failure : "the read-back buffer was lost") + ")";
-        return false;
-    }
-    return true;
-}
-
 bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std::string &error) {
     std::vector<unsigned char> read(offscreenPictureBytes());
-    if (!startOffscreenRead(0, error) || !finishOffscreenRead(0, read.data(), error)) {
+    if (!readOffscreenFrame(read.data(), error)) {
         return false;
     }
     // GL's rows start at the bottom and image files at the top, but a picture

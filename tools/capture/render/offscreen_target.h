@@ -1,8 +1,7 @@
 // The offscreen framebuffer the scene is drawn into: a 4-sample RGBA8 colour
 // buffer with a depth buffer, like the window's visual (fewer samples where
-// the stack grants fewer), resolved into a single-sample buffer and read back
-// through pixel buffer objects, so a frame's read-back overlaps the drawing of
-// the next. Used by main and by the stack check.
+// the stack grants fewer), resolved into a single-sample buffer and read
+// straight into the caller's memory. Used by main and by the stack check.
 #pragma once
 
 #include <cstddef>
@@ -38,9 +37,6 @@ bool offscreenProjectionTurned();
 // program sets it. For a check that goes on to draw in a window.
 void leaveOffscreenTarget();
 
-// Read-back slots: a frame can be read into one while the one before is fetched.
-const int offscreenReadSlots = 2;
-
 // Bytes of one read-back picture: width * height * 4 (RGBA).
 std::size_t offscreenPictureBytes();
 
@@ -48,13 +44,9 @@ std::size_t offscreenPictureBytes();
 // upper-left clip origin) rather than at the bottom, as GL stores them.
 bool offscreenRowsFromTop();
 
-// Resolves the drawn frame's samples and starts reading them into the slot
-// (0 to offscreenReadSlots - 1); does not wait for the copy.
-[[nodiscard]] bool startOffscreenRead(int slot, std::string &error);
-
-// Waits for the slot's read and copies it to rgba: offscreenPictureBytes()
-// bytes, rows in the order offscreenRowsFromTop tells.
-[[nodiscard]] bool finishOffscreenRead(int slot, unsigned char *rgba, std::string &error);
+// Resolves the drawn frame's samples and reads them into rgba:
+// offscreenPictureBytes() bytes, rows in the order offscreenRowsFromTop tells.
+[[nodiscard]] bool readOffscreenFrame(unsigned char *rgba, std::string &error);
 
 // One picture at once: resolves the samples and reads the picture: width * height * channels bytes
 // (3: RGB, 4: RGBA), rows from the top, as an image file stores them.
