@@ -176,8 +176,10 @@ bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int qual
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &encoded;
     std::vector<unsigned char> chunks;
-    bool ok = WebPPictureImportRGBA(&picture, pixels.data(), changed.width * 4) != 0 &&
-              WebPEncode(&config, &picture) != 0 && imageChunks(encoded, chunks);
+    bool ok = WebPPictureImportRGBA(&picture, pixels.data(), changed.width * 4) != 0;
+    // The picture holds its own copy now; the encoder's tables come on top.
+    std::vector<unsigned char>().swap(pixels);
+    ok = ok && WebPEncode(&config, &picture) != 0 && imageChunks(encoded, chunks);
     if (!ok) {
         error = "cannot encode a WebP frame (libwebp error " +
                 std::to_string(static_cast<int>(picture.error_code)) + ")";
