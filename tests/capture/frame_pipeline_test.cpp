@@ -1,9 +1,11 @@
 // The frame pipeline of logo-capture with a made-up sink: frames come out in
 // the order they went in, each encoded with its own predecessor, whatever the
 // workers' timing; a failure on either side ends the run with its reason and
-// without hanging; and no more buffers exist than the pool's bound.
+// without hanging; no more buffers exist than the pool's bound; and large
+// frames get fewer workers, never none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -147,6 +149,21 @@ TEST(FramePipeline, RenderOnlyEncodesAndWritesNothing) {
     EXPECT_TRUE(pipeline.finish(error));
     EXPECT_TRUE(sink.writtenSteps.empty());
     EXPECT_TRUE(sink.buffers.empty());
+}
+
+// The byte bound only ever lowers the count, and the largest frames still
+// get the one worker the pipeline cannot finish without.
+TEST(FramePipeline, WorkersWithinPoolBytesKeepsOneForTheLargestFrames) {
+    struct Case {
+        int width;
+        int height;
+        int most;
+    };
+    for (const Case &size : {Case{300, 225, 16}, Case{3840, 2160, 8}, Case{16384, 16384, 1}}) {
+        int workers = workersWithinPoolBytes(size.width, size.height);
+        EXPECT_EQ(workers, std::min(size.most, defaultWorkerCount()))
+            << size.width << "x" << size.height;
+    }
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixe
     return true;
 }
 
-// Runs the frames through the sink; false with the first error of either side.
-bool runPipeline(FrameSink &sink, const CaptureOptions &options, Drawing &drawing,
+// Runs the frames through the sink on workers threads; false with the first
+// error of either side.
+bool runPipeline(FrameSink &sink, int workers, const CaptureOptions &options, Drawing &drawing,
                  std::string &error) {
     bool alpha = pictureChannels(options.background) == 4;
-    FramePipeline pipeline(sink, options.width, options.height, alpha, defaultWorkerCount(),
-                           !renderOnly());
+    FramePipeline pipeline(sink, options.width, options.height, alpha, workers, !renderOnly());
     startProgress(static_cast<long>(drawing.steps.size()), !options.quiet);
     pipeline.frameDone = [](long) { frameDone(); };
     bool rendered = renderFrames(pipeline, drawing, error);
@@ -54,12 +54,12 @@ bool runPipeline(FrameSink &sink, const CaptureOptions &options, Drawing &drawin
 // The whole flight through an animation's sink (GIF, WebP or video): the file
 // is made under a temporary name and takes its own only once every frame is in.
 template <typename AnimationSink>
-bool writeFlight(AnimationSink &sink, const CaptureOptions &options, Drawing &drawing,
+bool writeFlight(AnimationSink &sink, int workers, const CaptureOptions &options, Drawing &drawing,
                  std::string &error) {
     if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
         return false;
     }
-    if (!runPipeline(sink, options, drawing, error)) {
+    if (!runPipeline(sink, workers, options, drawing, error)) {
         sink.discard();
         return false;
     }
@@ -87,7 +87,8 @@ bool captureSingle(const CaptureOptions &options, std::string &error) {
 // earlier sequence as it was.
 bool captureSequence(const CaptureOptions &options, Drawing &drawing, std::string &error) {
     PngSequenceSink sink([&options](long step) { return sequenceName(options, step); });
-    if (!runPipeline(sink, options, drawing, error)) {
+    if (!runPipeline(sink, workersWithinPoolBytes(options.width, options.height), options, drawing,
+                     error)) {
         sink.discard();
         return false;
     }
@@ -104,13 +105,15 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
                             : lossless          ? 0
                                                 : 6,
                             flightSteps + 1);
-        return writeFlight(sink, options, drawing, error);
+        // The lossless encoder is the slowest of all and needs every worker
+        // at every size.
+        return writeFlight(sink, defaultWorkerCount(), options, drawing, error);
     }
     if (writesVideo(options)) {
         VideoSink sink(options.format == AnimationFormat::mp4 ? VideoCodec::h264 : VideoCodec::vp9,
                        options.quality < 0 ? 70 : options.quality,
                        options.effort >= 0 ? options.effort : 5);
-        return writeFlight(sink, options, drawing, error);
+        return writeFlight(sink, defaultWorkerCount(), options, drawing, error);
     }
     GifPalette palette;
     // Choosing the colours is part of encoding, which the render-only floor
@@ -119,5 +122,6 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
         return false;
     }
     GifFlightSink sink(palette, flightSteps + 1, options.dither);
-    return writeFlight(sink, options, drawing, error);
+    return writeFlight(sink, workersWithinPoolBytes(options.width, options.height), options,
+                       drawing, error);
 }
