@@ -1,6 +1,7 @@
 // Each switch is read where it is asked for; neither changes during a run.
 #include "environment_switches.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -29,9 +30,10 @@ int requestedProcesses() {
 
 }  // namespace
 
-int drawingProcesses(int width, int height) {
+int drawingProcesses(int width, int height, int most) {
     int requested = requestedProcesses();
-    return requested > 0 ? requested : renderProcessCount(width, height, usableCores());
+    return requested > 0 ? requested
+                         : std::min(most, renderProcessCount(width, height, usableCores()));
 }
 
 bool drawingProcessesValid(std::string &value) {

@@ -9,9 +9,10 @@
 bool renderOnly();
 
 // The processes that draw a run's frames of width by height: the machine's
-// share, or the count in LOGO_CAPTURE_PROCESSES (1 to 8), which the tests and
-// the benchmark set to compare one process with several on any machine.
-int drawingProcesses(int width, int height);
+// share, at most `most`, or the count in LOGO_CAPTURE_PROCESSES (1 to 8),
+// which the tests and the benchmark set to compare one process with several
+// on any machine.
+int drawingProcesses(int width, int height, int most);
 
 // False, with the value, when LOGO_CAPTURE_PROCESSES is set to anything but a
 // count from 1 to 8 (unset or empty is the machine's share): the tool refuses

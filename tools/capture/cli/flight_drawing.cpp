@@ -97,13 +97,22 @@ bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int
     return ok;
 }
 
+// The most drawing processes a run uses well. A GIF of 3840x2160 is done as
+// soon with two as with three (its workers keep up with either), and the
+// third process would hold 360 MB more.
+int usefulProcesses(const CaptureOptions &options) {
+    bool gif = options.mode == CaptureMode::animation && options.format == AnimationFormat::gif;
+    return gif && static_cast<double>(options.width) * options.height >= 3840.0 * 2160.0 ? 2 : 8;
+}
+
 // The frames of a sequence or an animation and the helpers that draw their
 // share, forked before this process opens its own context.
 bool startDrawing(const CaptureOptions &options, Drawing &drawing, std::string &error) {
     drawing.steps = runSteps(options);
-    drawing.processes = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(drawingProcesses(options.width, options.height)),
-        drawing.steps.size()));
+    drawing.processes = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(drawingProcesses(
+                                  options.width, options.height, usefulProcesses(options))),
+                              drawing.steps.size()));
     // The encoding threads and their writer run beside this process's context.
     if (!checkDriverLimits(drawing.processes, defaultWorkerCount() + 1, error)) {
         return false;
