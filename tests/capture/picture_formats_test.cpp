@@ -201,10 +201,16 @@ GifPalette flightPalette(int frames, bool alpha) {
     return palette;
 }
 
-TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBack) {
+TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBackAtEveryEffort) {
     const int frames = 5;
-    for (bool alpha : {false, true}) {
-        GifFlightSink sink(flightPalette(frames, alpha), frames, false);
+    struct Case {
+        int effort;
+        bool alpha;
+    };
+    const Case cases[] = {{0, false}, {0, true}, {1, false}, {1, true}, {9, false}, {9, true}};
+    for (const auto &[effort, alpha] : cases) {
+        SCOPED_TRACE("effort " + std::to_string(effort));
+        GifFlightSink sink(flightPalette(frames, alpha), frames, false, effort);
         std::string path = scratch(alpha ? "clear.gif" : "opaque.gif");
         writeFlight(sink, path, frames, alpha);
         DecodedGif decoded = decodeGif(path);
@@ -227,9 +233,10 @@ TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBack) {
 
 // Of a frame's two codings, with unchanged pixels as holes or as their own
 // colour, the shorter is kept, whichever of them is coded first and stopped
-// early; either way the frame shows what it should. The frames are red and
-// blue in a scattered pattern: the pattern itself changing in two pixels
-// (holes code shorter), or turning all red (its own colours code shorter).
+// early; effort 0 codes only the one with their own colour. Either way the
+// frame shows what it should. The frames are red and blue in a scattered
+// pattern: the pattern itself changing in two pixels (holes code shorter), or
+// turning all red (its own colours code shorter).
 TEST(GifFrame, KeepsTheShorterOfHolesAndRepeatsAndShowsTheFrameEither) {
     const unsigned char red[] = {200, 30, 40};
     const unsigned char blue[] = {10, 20, 90};
@@ -252,10 +259,12 @@ TEST(GifFrame, KeepsTheShorterOfHolesAndRepeatsAndShowsTheFrameEither) {
     struct Case {
         const char *name;
         const std::vector<unsigned char> *second;
+        int effort;
         bool holes;  // the second frame is coded with a transparent index
     };
-    const Case cases[] = {{"two corners changed", &twoChanged, true},
-                          {"all turned red", &allRed, false}};
+    const Case cases[] = {{"two corners changed", &twoChanged, 1, true},
+                          {"all turned red", &allRed, 1, false},
+                          {"two corners changed, effort 0", &twoChanged, 0, false}};
     GifPalette palette;
     std::string error;
     ASSERT_TRUE(fitGifPalette({packedView(scattered.data(), width, height, 4)}, palette, error))
@@ -269,8 +278,8 @@ TEST(GifFrame, KeepsTheShorterOfHolesAndRepeatsAndShowsTheFrameEither) {
         const ImageView *previous[] = {nullptr, &first};
         const ImageView *shown[] = {&first, &second};
         for (int index = 0; index < 2; ++index) {
-            ASSERT_TRUE(encodeGifFrame(*shown[index], previous[index], false, 2, false, palette,
-                                       frame, error))
+            ASSERT_TRUE(encodeGifFrame(*shown[index], previous[index], false, 2, false, test.effort,
+                                       palette, frame, error))
                 << error;
             stream.insert(stream.end(), frame.begin(), frame.end());
         }

@@ -244,6 +244,30 @@ class AnimationTest(unittest.TestCase):
         self.assertLess(error["dithered"], 0.8 * error["plain"], error)
         self.assertLess(((dithered - rendered) ** 2).sum(axis=2).mean(), 12)
 
+    def test_every_gif_effort_shows_the_same_frames(self):
+        # Effort 0 codes unchanged pixels one way only, so its file is larger
+        # (1.18 times the default's at 300x225); 9 shares the default's coding.
+        def frames(path):
+            with Image.open(path) as gif:
+                self.assert_flight_timing(gif)
+                shown = []
+                for step in range(gif.n_frames):
+                    gif.seek(step)
+                    shown.append(np.asarray(gif.convert("RGB")))
+                return shown
+
+        default = self.animate("default.gif")
+        expected = frames(default)
+        for effort, larger in (("0", True), ("9", False)):
+            with self.subTest(effort=effort):
+                path = self.animate(f"effort-{effort}.gif", "--effort", effort)
+                self.assertEqual(os.path.getsize(path) > os.path.getsize(default), larger)
+                for step, shown in enumerate(frames(path)):
+                    if not np.array_equal(shown, expected[step]):
+                        self.fail(f"effort {effort}, frame {step}: "
+                                  f"{int((shown != expected[step]).any(axis=2).sum())} pixels "
+                                  "differ from the default effort's")
+
     def test_lossless_webp_shows_exactly_the_rendered_frames(self):
         path = self.animate("flight.webp")
         with Image.open(path) as webp:
@@ -395,7 +419,8 @@ ERROR_CASES = [
     (["--animate", "--out", "{dir}/a.jpg"], 2, ".webp"),
     (["--animate", "--quality", "101", "--out", "{dir}/a.mp4"], 2, "--quality"),
     (["--animate", "--effort", "10", "--out", "{dir}/a.webp"], 2, "--effort"),
-    (["--animate", "--effort", "3", "--out", "{dir}/a.gif"], 2, ".webp"),
+    (["--animate", "--effort", "10", "--out", "{dir}/a.gif"], 2, "--effort"),
+    (["--steps", "0:2", "--effort", "3", "--out", "{dir}"], 2, "--effort goes with --animate"),
     (["--check", "--effort", "3"], 2, "takes no --effort"),
     (["--animate", "--dither", "--out", "{dir}/a.webp"], 2, "--dither"),
     (["--animate", "--background", "transparent", "--out", "{dir}/a.webm"], 2, "no alpha"),

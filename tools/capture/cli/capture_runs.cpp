@@ -121,7 +121,8 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
     if (!renderOnly() && !choosePalette(options, palette, error)) {
         return false;
     }
-    GifFlightSink sink(palette, flightSteps + 1, options.dither);
+    GifFlightSink sink(palette, flightSteps + 1, options.dither,
+                       options.effort >= 0 ? options.effort : 1);
     return writeFlight(sink, workersWithinPoolBytes(options.width, options.height), options,
                        drawing, error);
 }

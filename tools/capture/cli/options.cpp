@@ -236,12 +236,14 @@ const OptionRow optionTable[] = {
          return true;
      }},
     {"effort", 0, "E",
-     "with --animate to a .webp, .mp4 or .webm file:\n"
-     "how hard the encoder works, 0 (fastest) to 9\n"
-     "(smallest files): cwebp's -z levels for lossless\n"
-     "WebP, its -m 0 to 6 spread over 0 to 9 for lossy\n"
-     "WebP, x264's presets ultrafast to placebo; default\n"
-     "0 for lossless WebP, 6 for lossy, 5 for video",
+     "with --animate: how hard the encoder works, 0\n"
+     "(fastest) to 9 (smallest files): cwebp's -z levels\n"
+     "for lossless WebP, its -m 0 to 6 spread over 0 to 9\n"
+     "for lossy WebP, x264's presets ultrafast to placebo;\n"
+     "for GIF, 0 codes each frame's unchanged pixels in\n"
+     "their own colour, 1 to 9 also as holes and keep the\n"
+     "shorter (the same pixels either way); default 0 for\n"
+     "lossless WebP, 6 for lossy, 5 for video, 1 for GIF",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          return parseSetting(value, "effort", 9, options.effort, error);
      }},
@@ -438,8 +440,8 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         error = "--dither goes with --animate and a .gif file";
         return false;
     }
-    if (seen[rowNamed("effort")] && (stillOrSequence || options.format == AnimationFormat::gif)) {
-        error = "--effort goes with --animate and a .webp, .mp4 or .webm file";
+    if (seen[rowNamed("effort")] && stillOrSequence) {
+        error = "--effort goes with --animate";
         return false;
     }
     if (writesVideo(options) && options.background == BackgroundKind::transparent) {

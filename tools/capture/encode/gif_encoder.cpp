@@ -415,8 +415,8 @@ bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours
 }  // namespace
 
 bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keepAlpha, int delay,
-                    bool dither, const GifPalette &palette, std::vector<unsigned char> &bytes,
-                    std::string &error) {
+                    bool dither, int effort, const GifPalette &palette,
+                    std::vector<unsigned char> &bytes, std::string &error) {
     ColourMap nearest(palette);
     // Frames with alpha are shown whole over a cleared canvas, so each stands alone.
     const ImageView *before = keepAlpha ? nullptr : previous;
@@ -431,17 +431,18 @@ bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keep
     // Unchanged pixels may as well repeat their own index, which shows the
     // same: where the runs of colour code shorter than the holes, as where a
     // turning piece covers most of its rectangle, that frame is smaller so.
-    // Of the flight's frames nearly all come out smaller so, which is why that
-    // one is coded first: the frame with holes, kept when it is no longer,
-    // stops being coded as soon as it grows past it.
+    // Of the flight's frames nearly all come out smaller so at the large sizes,
+    // which is why that one is coded first, and alone at effort 0: the frame
+    // with holes, kept when it is no longer, stops being coded as soon as it
+    // grows past it.
     std::vector<unsigned char> clear;
     if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.plain, false, delay,
                        SIZE_MAX, abandoned, bytes, error) ||
-        !encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear, holes, delay,
-                       bytes.size(), abandoned, clear, error)) {
+        (effort > 0 && !encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear,
+                                      holes, delay, bytes.size(), abandoned, clear, error))) {
         return false;
     }
-    if (!abandoned && clear.size() <= bytes.size()) {
+    if (effort > 0 && !abandoned && clear.size() <= bytes.size()) {
         bytes.swap(clear);
     }
     return true;

@@ -33,8 +33,10 @@ struct GifPalette {
 // is the frame before, or null for the first. A frame that keeps its alpha is
 // shown whole over a cleared canvas, transparent where its alpha is below one
 // half. dither: an ordered dither over the palette, for smooth shading.
+// effort, 0 to 9: how many codings of the unchanged pixels are tried, the
+// shortest kept; every effort shows the same pixels.
 [[nodiscard]] bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keepAlpha,
-                                  int delay, bool dither, const GifPalette &palette,
+                                  int delay, bool dither, int effort, const GifPalette &palette,
                                   std::vector<unsigned char> &bytes, std::string &error);
 
 // The byte that ends the stream.

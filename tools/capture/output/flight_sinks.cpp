@@ -57,7 +57,8 @@ bool GifFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
                                 std::vector<unsigned char> &bytes, std::string &error) {
     ImageView before = previous != nullptr ? previous->view() : ImageView();
     return encodeGifFrame(frame.view(), previous != nullptr ? &before : nullptr, frame.alpha,
-                          frameMilliseconds(frame.number) / 10, dither, colours, bytes, error);
+                          frameMilliseconds(frame.number) / 10, dither, effortLevel, colours, bytes,
+                          error);
 }
 
 bool GifFlightSink::end(AtomicFile &output, unsigned long long, std::string &error) {

@@ -51,9 +51,10 @@ private:
 
 class GifFlightSink : public FlightSink {
 public:
-    // dither: an ordered dither over the palette, for smooth shading.
-    GifFlightSink(const GifPalette &palette, long frameCount, bool orderedDither)
-        : FlightSink(frameCount), colours(palette), dither(orderedDither) {}
+    // dither: an ordered dither over the palette, for smooth shading; effort:
+    // 0 (fastest) to 9 (smallest).
+    GifFlightSink(const GifPalette &palette, long frameCount, bool orderedDither, int effort)
+        : FlightSink(frameCount), colours(palette), dither(orderedDither), effortLevel(effort) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
 
@@ -64,6 +65,7 @@ private:
                            std::string &error) override;
     GifPalette colours;
     bool dither;
+    int effortLevel;
 };
 
 class WebpFlightSink : public FlightSink {
