@@ -366,13 +366,178 @@ bool encodeGifStart(int width, int height, const GifPalette &palette,
 
 namespace {
 
+// The LZW code table of a GIF frame: codes for strings of pixels, looked up
+// by the string's code before the last pixel and that pixel. A new
+// generation empties it without clearing memory.
+class LzwTable {
+public:
+    explicit LzwTable(int codeBits) : clearCode(1u << codeBits), next(clearCode + 2) {}
+
+    // The code of prefix followed by pixel, or -1 with the slot to add it at.
+    int find(std::uint32_t prefix, std::uint32_t pixel, std::size_t &slot) {
+        std::uint32_t key = prefix << 8 | pixel;
+        slot = (key * 2654435761u) >> 19 & (slots - 1);
+        while (stamps[slot] == generation) {
+            if (keys[slot] == key) {
+                return codes[slot];
+            }
+            slot = (slot + 1) & (slots - 1);
+        }
+        keys[slot] = key;
+        return -1;
+    }
+
+    // Gives the string found missing at slot the next code, while there is one.
+    void add(std::size_t slot) {
+        if (full()) {
+            return;
+        }
+        stamps[slot] = generation;
+        codes[slot] = static_cast<std::uint16_t>(next++);
+    }
+
+    bool full() const { return next == 4096; }
+    std::uint32_t nextCode() const { return next; }
+
+    void restart() {
+        ++generation;
+        next = clearCode + 2;
+    }
+
+    const std::uint32_t clearCode;
+
+private:
+    static constexpr std::size_t slots = 1 << 13;  // twice the codes, for short probes
+    std::vector<std::uint32_t> keys = std::vector<std::uint32_t>(slots);
+    std::vector<std::uint16_t> codes = std::vector<std::uint16_t>(slots);
+    std::vector<std::uint32_t> stamps = std::vector<std::uint32_t>(slots, 0);
+    std::uint32_t generation = 1;
+    std::uint32_t next;
+};
+
+// Codes of growing width packed from the low bit up into sub-blocks of at
+// most 255 bytes, as GIF's image data holds them.
+class CodeBlocks {
+public:
+    explicit CodeBlocks(std::vector<unsigned char> &into) : out(into) {}
+
+    void put(std::uint32_t code, int width) {
+        buffer |= code << count;
+        count += width;
+        bits += static_cast<unsigned>(width);
+        while (count >= 8) {
+            block.push_back(static_cast<unsigned char>(buffer & 0xff));
+            buffer >>= 8;
+            count -= 8;
+            if (block.size() == 255) {
+                flush();
+            }
+        }
+    }
+
+    // The last bits, the last block and the empty block that ends the data.
+    void finish() {
+        if (count > 0) {
+            block.push_back(static_cast<unsigned char>(buffer & 0xff));
+        }
+        flush();
+        out.push_back(0);
+    }
+
+    unsigned long long written() const { return bits; }
+
+private:
+    void flush() {
+        if (!block.empty()) {
+            out.push_back(static_cast<unsigned char>(block.size()));
+            out.insert(out.end(), block.begin(), block.end());
+            block.clear();
+        }
+    }
+
+    std::vector<unsigned char> &out;
+    std::vector<unsigned char> block;
+    std::uint32_t buffer = 0;
+    int count = 0;
+    unsigned long long bits = 0;
+};
+
+// The image data of indices (after the code size, codeBits) coded with
+// the table kept once it is full, rather than started over at once as
+// giflib's coder does: strings learnt from the frame's first part often
+// still match later on. The table starts over when a window of 2048 pixels
+// costs more than 1.2 times the bits a pixel of the best window since it
+// filled, the sign that the picture has moved on to other strings. Measured
+// on the flight, against starting over at once: 0.9% smaller at 1920x1080
+// (windows of 1024 and 4096 pixels, or a bound of 1.1 or 1.3, saved less).
+void appendKeptTableCodes(const std::vector<unsigned char> &indices, int codeBits,
+                          std::vector<unsigned char> &out) {
+    LzwTable table(codeBits);
+    CodeBlocks codes(out);
+    int width = codeBits + 1;
+    codes.put(table.clearCode, width);
+    const std::size_t window = 2048;
+    std::size_t windowPixels = 0;
+    unsigned long long windowStart = 0;
+    double best = 0;
+    std::uint32_t prefix = indices.empty() ? 0 : indices[0];
+    for (std::size_t at = 1; at < indices.size(); ++at) {
+        std::size_t slot = 0;
+        int found = table.find(prefix, indices[at], slot);
+        if (found >= 0) {
+            prefix = static_cast<std::uint32_t>(found);
+        } else {
+            codes.put(prefix, width);
+            bool wasFull = table.full();
+            table.add(slot);
+            if (table.nextCode() > (1u << width) && width < 12) {
+                ++width;
+            }
+            if (table.full() && !wasFull) {
+                windowPixels = 0;
+                windowStart = codes.written();
+                best = 0;
+            }
+            prefix = indices[at];
+        }
+        if (!table.full() || ++windowPixels < window) {
+            continue;
+        }
+        double rate =
+            static_cast<double>(codes.written() - windowStart) / static_cast<double>(window);
+        if (best > 0 && rate > 1.2 * best) {
+            // The pixel just read starts the new table's first string.
+            codes.put(prefix, width);
+            codes.put(table.clearCode, width);
+            table.restart();
+            width = codeBits + 1;
+            if (++at == indices.size()) {
+                codes.put(table.clearCode + 1, width);
+                codes.finish();
+                return;
+            }
+            prefix = indices[at];
+        } else {
+            best = best > 0 ? std::min(best, rate) : rate;
+            windowPixels = 0;
+            windowStart = codes.written();
+        }
+    }
+    if (!indices.empty()) {
+        codes.put(prefix, width);
+    }
+    codes.put(table.clearCode + 1, width);
+    codes.finish();
+}
+
 // One frame's blocks (graphics control, image descriptor, LZW data) over the
-// rectangle, with or without a transparent index. A frame that grows past
+// rectangle, with or without a transparent index, coded by giflib or, with
+// keptTable, by appendKeptTableCodes. A frame that grows past
 // limit bytes is abandoned half-way (abandoned set, bytes meaningless): the
 // stream only grows, so it could never have come out within limit.
 bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours,
                    const Rectangle &changed, const std::vector<unsigned char> &indices,
-                   bool transparency, int delay, std::size_t limit, bool &abandoned,
+                   bool transparency, bool keptTable, int delay, std::size_t limit, bool &abandoned,
                    std::vector<unsigned char> &bytes, std::string &error) {
     abandoned = false;
     bytes.clear();
@@ -390,7 +555,12 @@ bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours
     bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes) == GIF_OK &&
               EGifPutImageDesc(gif, changed.left, changed.top, changed.width, changed.height, false,
                                nullptr) == GIF_OK;
-    for (int y = 0; ok && y < changed.height; ++y) {
+    if (ok && keptTable) {
+        // giflib has written the code size as the descriptor's last byte.
+        appendKeptTableCodes(indices, bytes.back(), bytes);
+        abandoned = bytes.size() - mark > limit;
+    }
+    for (int y = 0; ok && !keptTable && y < changed.height; ++y) {
         if (bytes.size() - mark > limit) {
             abandoned = true;
             break;
@@ -422,28 +592,42 @@ bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keep
     const ImageView *before = keepAlpha ? nullptr : previous;
     MappedFrame mapped = mapFrame(frame, before, keepAlpha, nearest,
                                   static_cast<unsigned char>(palette.transparent()), dither);
-    bool abandoned = false;
     bool holes = before != nullptr || keepAlpha;
-    if (before == nullptr || mapped.plain == mapped.clear) {
-        return encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear, holes, delay,
-                             SIZE_MAX, abandoned, bytes, error);
+    // The codings tried, the shortest kept. Unchanged pixels may as well
+    // repeat their own index, which shows the same: where the runs of colour
+    // code shorter than the holes, as where a turning piece covers most of its
+    // rectangle, that frame is smaller so. Of the flight's frames nearly all
+    // come out smaller so at the large sizes, which is why that coding is
+    // tried first, and alone at effort 0: each later one stops being coded as
+    // soon as it grows past the shortest so far. From effort 5 on, each is
+    // also coded with the LZW table kept once full.
+    struct Coding {
+        const std::vector<unsigned char> *indices;
+        bool transparency;
+    };
+    Coding codings[4] = {{&mapped.clear, holes}};
+    std::size_t giflibCodings = 1;
+    if (before != nullptr && mapped.plain != mapped.clear) {
+        codings[0] = {&mapped.plain, false};
+        codings[1] = {&mapped.clear, true};
+        giflibCodings = effort >= 1 ? 2 : 1;
     }
-    // Unchanged pixels may as well repeat their own index, which shows the
-    // same: where the runs of colour code shorter than the holes, as where a
-    // turning piece covers most of its rectangle, that frame is smaller so.
-    // Of the flight's frames nearly all come out smaller so at the large sizes,
-    // which is why that one is coded first, and alone at effort 0: the frame
-    // with holes, kept when it is no longer, stops being coded as soon as it
-    // grows past it.
-    std::vector<unsigned char> clear;
-    if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.plain, false, delay,
-                       SIZE_MAX, abandoned, bytes, error) ||
-        (effort > 0 && !encodeIndices(frame, keepAlpha, palette, mapped.changed, mapped.clear,
-                                      holes, delay, bytes.size(), abandoned, clear, error))) {
-        return false;
+    std::size_t count = giflibCodings;
+    for (std::size_t i = 0; effort >= 5 && i < giflibCodings; ++i) {
+        codings[count++] = codings[i];
     }
-    if (effort > 0 && !abandoned && clear.size() <= bytes.size()) {
-        bytes.swap(clear);
+    std::vector<unsigned char> candidate;
+    for (std::size_t i = 0; i < count; ++i) {
+        bool abandoned = false;
+        std::vector<unsigned char> &into = i == 0 ? bytes : candidate;
+        if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, *codings[i].indices,
+                           codings[i].transparency, i >= giflibCodings, delay,
+                           i == 0 ? SIZE_MAX : bytes.size(), abandoned, into, error)) {
+            return false;
+        }
+        if (i > 0 && !abandoned && candidate.size() <= bytes.size()) {
+            bytes.swap(candidate);
+        }
     }
     return true;
 }
