@@ -137,7 +137,7 @@ struct DecodedGif {
     bool loops = false;
 };
 
-DecodedGif decodeGif(const std::string &path) {
+DecodedGif decodeGif(const std::string &path, int canvasWidth = width, int canvasHeight = height) {
     DecodedGif decoded;
     int code = 0;
     GifFileType *gif = DGifOpenFileName(path.c_str(), &code);
@@ -145,7 +145,7 @@ DecodedGif decodeGif(const std::string &path) {
     if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
         return decoded;
     }
-    std::vector<unsigned char> canvas(static_cast<std::size_t>(width * height * 4), 0);
+    std::vector<unsigned char> canvas(static_cast<std::size_t>(canvasWidth * canvasHeight * 4), 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage &image = gif->SavedImages[i];
         for (int block = 0; block < image.ExtensionBlockCount; ++block) {
@@ -169,8 +169,8 @@ DecodedGif decodeGif(const std::string &path) {
                 if (index == control.TransparentColor) {
                     continue;
                 }
-                unsigned char *pixel =
-                    &canvas[static_cast<std::size_t>(((at.Top + y) * width + at.Left + x) * 4)];
+                unsigned char *pixel = &canvas[static_cast<std::size_t>(
+                    ((at.Top + y) * canvasWidth + at.Left + x) * 4)];
                 const GifColorType &colour = map->Colors[index];
                 pixel[0] = colour.Red;
                 pixel[1] = colour.Green;
@@ -294,6 +294,66 @@ TEST(GifFrame, KeepsTheShorterOfHolesAndRepeatsAndShowsTheFrameEither) {
         EXPECT_EQ(decoded.canvases[1], *test.second) << test.name;
         EXPECT_EQ(decoded.transparency[1], test.holes) << test.name;
     }
+}
+
+// Frames large enough to fill LZW's table of 4096 codes: from effort 5 on,
+// each coding is also tried with the table kept once full, which wins where
+// the strings learnt early recur, as in rows that repeat one row of noise, and
+// started over where they stop matching, as where the rows turn to repeat
+// another; the frames must come back exactly either way. The palette is made
+// by hand, so every pixel maps to its own colour.
+TEST(GifFrame, LargeFramesDecodeTheSameWithTheTableKeptOrStartedOver) {
+    const int side = 256;
+    GifPalette palette;
+    palette.colours = 31;
+    palette.bits = 5;
+    for (int i = 0; i < palette.colours; ++i) {
+        palette.rgb[i][0] = static_cast<unsigned char>(8 * i);
+        palette.rgb[i][1] = static_cast<unsigned char>(255 - 8 * i);
+        palette.rgb[i][2] = static_cast<unsigned char>(i % 2 * 200);
+    }
+    // One row of noise repeated above row boundary, another below it; the
+    // second frame moves the boundary up.
+    auto picture = [&](int boundary) {
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(side * side * 4), 255);
+        for (int at = 0; at < side * side; ++at) {
+            unsigned state = static_cast<unsigned>(at % side + (at / side < boundary ? 0 : side));
+            for (int round = 0; round < 3; ++round) {
+                state = state * 1103515245u + 12345u;
+            }
+            int colour = static_cast<int>(state >> 16) % 31;
+            std::copy_n(palette.rgb[colour], 3, &rgba[static_cast<std::size_t>(at) * 4]);
+        }
+        return rgba;
+    };
+    std::vector<unsigned char> pictures[] = {picture(3 * side / 4), picture(side / 2)};
+    std::size_t sizes[2] = {};
+    for (int effort : {1, 5}) {
+        SCOPED_TRACE("effort " + std::to_string(effort));
+        std::vector<unsigned char> stream;
+        std::vector<unsigned char> frame;
+        std::string error;
+        ASSERT_TRUE(encodeGifStart(side, side, palette, stream, error)) << error;
+        ImageView views[] = {packedView(pictures[0].data(), side, side, 4),
+                             packedView(pictures[1].data(), side, side, 4)};
+        for (int index = 0; index < 2; ++index) {
+            ASSERT_TRUE(encodeGifFrame(views[index], index == 0 ? nullptr : &views[0], false, 2,
+                                       false, effort, palette, frame, error))
+                << error;
+            stream.insert(stream.end(), frame.begin(), frame.end());
+        }
+        stream.push_back(gifTrailer);
+        sizes[effort == 5] = stream.size();
+        std::string path = scratch("large-frames.gif");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(stream.data()),
+                   static_cast<std::streamsize>(stream.size()));
+        DecodedGif decoded = decodeGif(path, side, side);
+        ASSERT_EQ(decoded.canvases.size(), 2u);
+        EXPECT_TRUE(decoded.canvases[0] == pictures[0]);
+        EXPECT_TRUE(decoded.canvases[1] == pictures[1]);
+    }
+    EXPECT_LE(sizes[1], sizes[0]);
 }
 
 TEST(WebpFlight, LosslessFramesDecodeEqualWithTheirDurations) {

@@ -246,7 +246,8 @@ class AnimationTest(unittest.TestCase):
 
     def test_every_gif_effort_shows_the_same_frames(self):
         # Effort 0 codes unchanged pixels one way only, so its file is larger
-        # (1.18 times the default's at 300x225); 9 shares the default's coding.
+        # (1.18 times the default's at 300x225); 9 also keeps LZW's table when
+        # full, which Pillow must decode as giflib does.
         def frames(path):
             with Image.open(path) as gif:
                 self.assert_flight_timing(gif)
