@@ -241,9 +241,11 @@ const OptionRow optionTable[] = {
      "for lossless WebP, its -m 0 to 6 spread over 0 to 9\n"
      "for lossy WebP, x264's presets ultrafast to placebo;\n"
      "for GIF, 0 codes each frame's unchanged pixels in\n"
-     "their own colour, 1 to 9 also as holes and keep the\n"
-     "shorter (the same pixels either way); default 0 for\n"
-     "lossless WebP, 6 for lossy, 5 for video, 1 for GIF",
+     "their own colour, 1 to 4 also as holes, 5 to 9 both\n"
+     "also with LZW's table kept when full, the shortest\n"
+     "kept (the same pixels at every effort); default 0\n"
+     "for lossless WebP, 6 for lossy, 5 for video, 1 for\n"
+     "GIF",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          return parseSetting(value, "effort", 9, options.effort, error);
      }},
