@@ -231,6 +231,33 @@ TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBackAtEveryEffort) {
     }
 }
 
+// Two frames (RGBA pictures, across x down) coded at effort as a stream of
+// their own, the second against the first, and decoded back; bytes: the
+// stream's length.
+DecodedGif twoFrameRoundTrip(const std::vector<unsigned char> &first,
+                             const std::vector<unsigned char> &second, int across, int down,
+                             const GifPalette &palette, int effort, std::size_t &bytes) {
+    ImageView views[] = {packedView(first.data(), across, down, 4),
+                         packedView(second.data(), across, down, 4)};
+    std::vector<unsigned char> stream;
+    std::vector<unsigned char> frame;
+    std::string error;
+    EXPECT_TRUE(encodeGifStart(across, down, palette, stream, error)) << error;
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_TRUE(encodeGifFrame(views[index], index == 0 ? nullptr : &views[0], false, 2, false,
+                                   effort, palette, frame, error))
+            << error;
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    stream.push_back(gifTrailer);
+    bytes = stream.size();
+    std::string path = scratch("two-frames.gif");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(stream.data()),
+               static_cast<std::streamsize>(stream.size()));
+    return decodeGif(path, across, down);
+}
+
 // Of a frame's two codings, with unchanged pixels as holes or as their own
 // colour, the shorter is kept, whichever of them is coded first and stopped
 // early; effort 0 codes only the one with their own colour. Either way the
@@ -270,25 +297,9 @@ TEST(GifFrame, KeepsTheShorterOfHolesAndRepeatsAndShowsTheFrameEither) {
     ASSERT_TRUE(fitGifPalette({packedView(scattered.data(), width, height, 4)}, palette, error))
         << error;
     for (const Case &test : cases) {
-        ImageView first = packedView(scattered.data(), width, height, 4);
-        ImageView second = packedView(test.second->data(), width, height, 4);
-        std::vector<unsigned char> stream;
-        std::vector<unsigned char> frame;
-        ASSERT_TRUE(encodeGifStart(width, height, palette, stream, error)) << error;
-        const ImageView *previous[] = {nullptr, &first};
-        const ImageView *shown[] = {&first, &second};
-        for (int index = 0; index < 2; ++index) {
-            ASSERT_TRUE(encodeGifFrame(*shown[index], previous[index], false, 2, false, test.effort,
-                                       palette, frame, error))
-                << error;
-            stream.insert(stream.end(), frame.begin(), frame.end());
-        }
-        stream.push_back(gifTrailer);
-        std::string path = scratch("two-frames.gif");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(stream.data()),
-                   static_cast<std::streamsize>(stream.size()));
-        DecodedGif decoded = decodeGif(path);
+        std::size_t bytes = 0;
+        DecodedGif decoded =
+            twoFrameRoundTrip(scattered, *test.second, width, height, palette, test.effort, bytes);
         ASSERT_EQ(decoded.canvases.size(), 2u) << test.name;
         EXPECT_EQ(decoded.canvases[0], scattered) << test.name;
         EXPECT_EQ(decoded.canvases[1], *test.second) << test.name;
@@ -330,25 +341,8 @@ TEST(GifFrame, LargeFramesDecodeTheSameWithTheTableKeptOrStartedOver) {
     std::size_t sizes[2] = {};
     for (int effort : {1, 5}) {
         SCOPED_TRACE("effort " + std::to_string(effort));
-        std::vector<unsigned char> stream;
-        std::vector<unsigned char> frame;
-        std::string error;
-        ASSERT_TRUE(encodeGifStart(side, side, palette, stream, error)) << error;
-        ImageView views[] = {packedView(pictures[0].data(), side, side, 4),
-                             packedView(pictures[1].data(), side, side, 4)};
-        for (int index = 0; index < 2; ++index) {
-            ASSERT_TRUE(encodeGifFrame(views[index], index == 0 ? nullptr : &views[0], false, 2,
-                                       false, effort, palette, frame, error))
-                << error;
-            stream.insert(stream.end(), frame.begin(), frame.end());
-        }
-        stream.push_back(gifTrailer);
-        sizes[effort == 5] = stream.size();
-        std::string path = scratch("large-frames.gif");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(stream.data()),
-                   static_cast<std::streamsize>(stream.size()));
-        DecodedGif decoded = decodeGif(path, side, side);
+        DecodedGif decoded = twoFrameRoundTrip(pictures[0], pictures[1], side, side, palette,
+                                               effort, sizes[effort == 5]);
         ASSERT_EQ(decoded.canvases.size(), 2u);
         EXPECT_TRUE(decoded.canvases[0] == pictures[0]);
         EXPECT_TRUE(decoded.canvases[1] == pictures[1]);
