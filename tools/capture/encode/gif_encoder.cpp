@@ -4,7 +4,9 @@
 // nearest palette colour; a pixel whose colour index is the one already shown is written as the
 // transparent index, which viewers leave as it was, so a frame shows exactly its mapped colours
 // while LZW meets long runs. Frames that keep their alpha are written whole instead, cleared before
-// the next frame, with the transparent index where the alpha is below one half.
+// the next frame, with the transparent index where the alpha is below one half. The effort sets
+// how many codings of a frame are tried, the shortest kept; the highest add an LZW coder of this
+// unit's own that keeps its code table when full, which giflib's cannot.
 #include "gif_encoder.h"
 
 #include <gif_lib.h>
