@@ -19,6 +19,13 @@
 
 namespace {
 
+// The GIF's effort when none is asked: 1, both codings of the unchanged
+// pixels, except from 3840x2160 up, where the second takes 0.02% off the file
+// for about a tenth more CPU and 5% more time (docs/performance.md).
+int defaultGifEffort(int width, int height) {
+    return static_cast<long>(width) * height >= 3840L * 2160L ? 0 : 1;
+}
+
 // The frame just drawn, read back in the background's format.
 bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixels,
                  std::string &error) {
@@ -113,7 +120,8 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
         VideoSink sink(options.format == AnimationFormat::mp4 ? VideoCodec::h264 : VideoCodec::vp9,
                        options.quality < 0 ? 70 : options.quality,
                        options.effort >= 0 ? options.effort : 5);
-        return writeFlight(sink, defaultWorkerCount(), options, drawing, error);
+        return writeFlight(sink, workersWithinPoolBytes(options.width, options.height), options,
+                           drawing, error);
     }
     GifPalette palette;
     // Choosing the colours is part of encoding, which the render-only floor
@@ -122,7 +130,8 @@ bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::stri
         return false;
     }
     GifFlightSink sink(palette, flightSteps + 1, options.dither,
-                       options.effort >= 0 ? options.effort : 1);
+                       options.effort >= 0 ? options.effort
+                                           : defaultGifEffort(options.width, options.height));
     return writeFlight(sink, workersWithinPoolBytes(options.width, options.height), options,
                        drawing, error);
 }

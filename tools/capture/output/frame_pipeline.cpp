@@ -23,10 +23,10 @@ int defaultWorkerCount() {
 }
 
 int workersWithinPoolBytes(int width, int height) {
-    // One PNG or GIF frame of 3840x2160 takes 60 to 95 ms on one core and
-    // the drawing processes deliver one every 21 ms or so, so 8 workers keep
-    // up twice over; more only hold frames and compete with the drawing for
-    // the cores (docs/performance.md has the runs).
+    // One PNG or GIF frame of 3840x2160 takes 60 to 95 ms on one core (a
+    // video's 4:2:0 planes less) and the drawing processes deliver one every
+    // 21 ms or so, so 8 workers keep up twice over; more only hold frames and
+    // compete with the drawing for the cores (docs/performance.md has the runs).
     double frameBytes = 4.0 * width * height;
     int fitting = static_cast<int>(384e6 / frameBytes) - 3;
     return std::clamp(fitting, 1, defaultWorkerCount());
