@@ -20,10 +20,10 @@
 namespace {
 
 // The GIF's effort when none is asked: 1, both codings of the unchanged
-// pixels, except from 3840x2160 up, where the second takes 0.02% off the file
-// for about a tenth more CPU and 5% more time (docs/performance.md).
+// pixels, except from 1920x1080 up, where the second takes 1.6% (0.02% at
+// 3840x2160) off the file for 5% more time (docs/performance.md).
 int defaultGifEffort(int width, int height) {
-    return static_cast<long>(width) * height >= 3840L * 2160L ? 0 : 1;
+    return static_cast<long>(width) * height >= 1920L * 1080L ? 0 : 1;
 }
 
 // The frame just drawn, read back in the background's format.

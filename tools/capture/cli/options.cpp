@@ -245,7 +245,7 @@ const OptionRow optionTable[] = {
      "also with LZW's table kept when full, the shortest\n"
      "kept (the same pixels at every effort); default 0\n"
      "for lossless WebP, 6 for lossy, 5 for video, 1 for\n"
-     "GIF (0 from 3840x2160 up)",
+     "GIF (0 from 1920x1080 up)",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          return parseSetting(value, "effort", 9, options.effort, error);
      }},
