@@ -57,8 +57,8 @@ public:
 int defaultWorkerCount();
 
 // Worker threads for an encoder that keeps little beside the frame (PNG,
-// GIF): defaultWorkerCount, but no more than keep the pool of frames in
-// flight within 384 MB, and at least one. At 3840x2160 that is 8 workers,
+// GIF, a video's planes): defaultWorkerCount, but no more than keep the pool
+// of frames in flight within 384 MB, and at least one. At 3840x2160 that is 8 workers,
 // which encode as many frames a second as the drawing delivers with room to
 // spare.
 int workersWithinPoolBytes(int width, int height);
