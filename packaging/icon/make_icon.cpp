@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "png_files.h"
+#include "output/png_files.h"
 
 namespace {
 

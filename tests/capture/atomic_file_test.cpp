@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
+#include "output/atomic_file.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "check_report.h"
-#include "difference_picture.h"
-#include "picture_compare.h"
+#include "cli/check_report.h"
+#include "cli/difference_picture.h"
+#include "encode/picture_compare.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "frame_pipeline.h"
+#include "output/frame_pipeline.h"
 
 namespace {
 

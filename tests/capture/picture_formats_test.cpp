@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "flight_sinks.h"
-#include "frame_pipeline.h"
-#include "gif_encoder.h"
-#include "png_decoder.h"
-#include "png_encoder.h"
-#include "png_files.h"
+#include "encode/gif_encoder.h"
+#include "encode/png_decoder.h"
+#include "encode/png_encoder.h"
+#include "output/flight_sinks.h"
+#include "output/frame_pipeline.h"
+#include "output/png_files.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_pipeline.h"
+#include "output/frame_pipeline.h"
 
 namespace {
 

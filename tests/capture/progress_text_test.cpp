@@ -2,7 +2,7 @@
 // of what remains, and the cut that keeps it on one terminal row. Display-free.
 #include <gtest/gtest.h>
 
-#include "progress.h"
+#include "cli/progress.h"
 
 namespace {
 

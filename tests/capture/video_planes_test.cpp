@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "video_planes.h"
+#include "output/video_planes.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "app/animation.h"
-#include "background.h"
+#include "cli/progress.h"
 #include "environment_switches.h"
 #include "file_names.h"
-#include "flight_sinks.h"
-#include "frame_pipeline.h"
-#include "frame_stepper.h"
-#include "offscreen_target.h"
+#include "output/flight_sinks.h"
+#include "output/frame_pipeline.h"
+#include "output/png_files.h"
+#include "output/video_writer.h"
 #include "palette_samples.h"
-#include "png_files.h"
-#include "progress.h"
-#include "video_writer.h"
+#include "render/background.h"
+#include "render/frame_stepper.h"
+#include "render/offscreen_target.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Wording of the check's verdict. The stack is named once where both paths
 // ran on the same one, and per path where they did not.
-#include "check_report.h"
+#include "cli/check_report.h"
 
 namespace {
 

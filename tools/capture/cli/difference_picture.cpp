@@ -1,11 +1,11 @@
 // Three panels a row, one row a path, each panel under its label.
-#include "difference_picture.h"
+#include "cli/difference_picture.h"
 
 #include <cstddef>
 
-#include "check_report.h"
-#include "label_font.h"
-#include "picture_compare.h"
+#include "cli/check_report.h"
+#include "encode/label_font.h"
+#include "encode/picture_compare.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine_cores.h"
-#include "render_helpers.h"
+#include "output/machine_cores.h"
+#include "render/render_helpers.h"
 
 bool renderOnly() {
     const char *value = std::getenv("LOGO_CAPTURE_RENDER_ONLY");

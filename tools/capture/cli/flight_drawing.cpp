@@ -8,14 +8,14 @@
 #include <memory>
 #include <new>
 
-#include "background.h"
-#include "egl_context.h"
 #include "environment_switches.h"
 #include "frame_schedule.h"
-#include "frame_stepper.h"
-#include "gl_errors.h"
 #include "messages.h"
-#include "offscreen_target.h"
+#include "render/background.h"
+#include "render/egl_context.h"
+#include "render/frame_stepper.h"
+#include "render/gl_errors.h"
+#include "render/offscreen_target.h"
 #include "resource_limits.h"
 
 namespace {

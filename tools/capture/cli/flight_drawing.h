@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_pipeline.h"
 #include "options.h"
-#include "render_helpers.h"
+#include "output/frame_pipeline.h"
+#include "render/render_helpers.h"
 
 // The frames a run draws, in output order, and the processes drawing them.
 struct Drawing {

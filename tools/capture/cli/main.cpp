@@ -11,21 +11,21 @@
 #include <system_error>
 
 #include "app/context_check.h"
-#include "atomic_file.h"
 #include "capture_runs.h"
-#include "egl_context.h"
+#include "cli/progress.h"
 #include "environment_switches.h"
 #include "file_names.h"
 #include "flight_drawing.h"
 #include "messages.h"
 #include "opengl.h"
 #include "options.h"
-#include "progress.h"
+#include "output/atomic_file.h"
+#include "output/run_files.h"
+#include "output/standard_output.h"
+#include "output/video_libraries.h"
+#include "render/egl_context.h"
 #include "resource_limits.h"
-#include "run_files.h"
 #include "stack_check.h"
-#include "standard_output.h"
-#include "video_libraries.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/animation.h"
-#include "background.h"
-#include "run_files.h"
+#include "output/run_files.h"
+#include "render/background.h"
 
 enum class CaptureMode { single, sequence, animation, check };
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/animation.h"
-#include "background.h"
 #include "flight_drawing.h"
-#include "frame_stepper.h"
-#include "offscreen_target.h"
+#include "render/background.h"
+#include "render/frame_stepper.h"
+#include "render/offscreen_target.h"
 
 namespace {
 

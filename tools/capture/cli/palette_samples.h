@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gif_encoder.h"
+#include "encode/gif_encoder.h"
 #include "options.h"
 
 // Needs the renderer started; leaves the flight where it was.

@@ -4,7 +4,7 @@
 // Where the terminal takes no escape sequences (TERM dumb, empty or unset)
 // spaces cover what the line before left, and the clearing is "\r", spaces,
 // "\r".
-#include "progress.h"
+#include "cli/progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "write_all.h"
+#include "output/write_all.h"
 
 namespace {
 

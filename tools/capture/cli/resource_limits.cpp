@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine_cores.h"
+#include "output/machine_cores.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // the next frame, with the transparent index where the alpha is below one half. The effort sets
 // how many codings of a frame are tried, the shortest kept; the highest add an LZW coder of this
 // unit's own that keeps its code table when full, which giflib's cannot.
-#include "gif_encoder.h"
+#include "encode/gif_encoder.h"
 
 #include <gif_lib.h>
 #include <libimagequant.h>

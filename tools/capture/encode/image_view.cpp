@@ -1,5 +1,5 @@
 // Views over packed pixels and the copy out of a view.
-#include "image_view.h"
+#include "encode/image_view.h"
 
 #include <cstring>
 

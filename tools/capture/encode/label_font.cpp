@@ -1,5 +1,5 @@
 // The glyphs are rows of five bits, the highest bit the leftmost pixel.
-#include "label_font.h"
+#include "encode/label_font.h"
 
 #include <cctype>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Pixel by pixel against the reference's 3x3 neighbourhood: the span of each
 // channel around the pixel says whether it lies on an edge and how far a
 // one-sample shift of that edge may move it.
-#include "picture_compare.h"
+#include "encode/picture_compare.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // libpng's simplified read interface converts any PNG to 8-bit RGB or RGBA.
-#include "png_decoder.h"
+#include "encode/png_decoder.h"
 
 #include <png.h>
 

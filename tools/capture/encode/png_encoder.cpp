@@ -1,6 +1,6 @@
 // libpng's full write interface into memory, so the compression settings can
 // be chosen and RGBA rows go in as they are (libpng drops the filler byte).
-#include "png_encoder.h"
+#include "encode/png_encoder.h"
 
 #include <png.h>
 

@@ -5,7 +5,7 @@
 // them side by side, and the frame rectangles and blending do what its
 // sub-frame search would. Frame offsets in ANMF are even, so a changed
 // rectangle starts on an even pixel.
-#include "webp_encoder.h"
+#include "encode/webp_encoder.h"
 
 #include <webp/encode.h>
 

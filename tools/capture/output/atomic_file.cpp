@@ -7,7 +7,7 @@
 // the second names back, so no earlier file is ever lost, and a run that dies
 // leaves the journal for the next one to do the same. An unchangeable target
 // is found by its link failing before anything moves.
-#include "atomic_file.h"
+#include "output/atomic_file.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "commit_journal.h"
-#include "write_all.h"
+#include "output/write_all.h"
 
 namespace {
 

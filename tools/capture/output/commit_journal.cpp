@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "atomic_file.h"
-#include "write_all.h"
+#include "output/atomic_file.h"
+#include "output/write_all.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run_files.h"
+#include "output/run_files.h"
 
 struct JournalEntry {
     std::string target;                      // the name in the directory

@@ -1,13 +1,13 @@
 // The flight's file grows as the writer thread appends each encoded frame;
 // the encoders make the bytes, this unit only puts them in the file.
-#include "flight_sinks.h"
+#include "output/flight_sinks.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "webp_encoder.h"
+#include "encode/webp_encoder.h"
 
 FlightSink::~FlightSink() { discard(); }
 

@@ -2,7 +2,7 @@
 // workers encode in any order; the writer waits for the next number in turn.
 // The pool is the bound on memory: a frame's buffer returns to it once the
 // frame and its successor are encoded and the frame is written.
-#include "frame_pipeline.h"
+#include "output/frame_pipeline.h"
 
 #include <pthread.h>
 
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "machine_cores.h"
+#include "output/machine_cores.h"
 
 bool FrameSink::prepareFrame(const Frame &, std::string &) { return true; }
 

@@ -1,6 +1,6 @@
 // Linux says which CPUs a process may use; elsewhere the standard library's
 // count of the machine's cores is the best there is.
-#include "machine_cores.h"
+#include "output/machine_cores.h"
 
 #ifdef __linux__
 #include <sched.h>

@@ -1,6 +1,6 @@
 // PNG pictures as files: encoded by the encoder library, then written with
 // plain write calls, so a failed write reports the system's own reason.
-#include "png_files.h"
+#include "output/png_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "atomic_file.h"
-#include "png_decoder.h"
-#include "png_encoder.h"
-#include "standard_output.h"
+#include "encode/png_decoder.h"
+#include "encode/png_encoder.h"
+#include "output/atomic_file.h"
+#include "output/standard_output.h"
 
 namespace {
 

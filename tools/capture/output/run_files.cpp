@@ -2,7 +2,7 @@
 // it is renamed or removed. The signal handler walks it with unlinkat on the
 // run directory, both async-signal-safe; a slot's state is an atomic integer,
 // so a handler sees either an empty slot or a whole name.
-#include "run_files.h"
+#include "output/run_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // write(2) in a loop: EINTR is retried, and EAGAIN (a pipe or terminal that
 // another process set O_NONBLOCK on) waits with poll(2) until the reader has
 // made room, so the data goes out whole however fast it is read.
-#include "standard_output.h"
+#include "output/standard_output.h"
 
 #include <poll.h>
 #include <unistd.h>

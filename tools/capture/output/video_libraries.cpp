@@ -2,7 +2,7 @@
 // other (libavformat needs libavcodec, both need libavutil), so the first
 // one missing is the one named; nothing from the command line or the
 // environment picks a path. They stay loaded until the process ends.
-#include "video_libraries.h"
+#include "output/video_libraries.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 // RGB to BT.709 Y'CbCr in 16-bit fixed point: Y' spans 16 to 235 and Cb, Cr
 // 16 to 240 around 128. Chroma is taken from the mean of each two by two
 // block's RGB, so a sharp coloured edge on black keeps its hue.
-#include "video_planes.h"
+#include "output/video_planes.h"
 
 #include <algorithm>
 

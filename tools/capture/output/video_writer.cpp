@@ -6,7 +6,7 @@
 // libav's own log is silenced; every failure comes back as one line. Every
 // libav function is called through the table of the libraries loaded at run
 // time.
-#include "video_writer.h"
+#include "output/video_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "atomic_file.h"
-#include "run_files.h"
-#include "video_libraries.h"
+#include "output/atomic_file.h"
+#include "output/run_files.h"
+#include "output/video_libraries.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A plain loop over write(2): retried on EINTR, continued after a short write.
-#include "write_all.h"
+#include "output/write_all.h"
 
 #include <unistd.h>
 

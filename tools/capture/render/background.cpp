@@ -1,6 +1,6 @@
 // Background colours through the clear colour, which the program's display
 // callback clears to before every frame; the scene itself is opaque.
-#include "background.h"
+#include "render/background.h"
 
 #include "opengl.h"
 

@@ -2,7 +2,7 @@
 // The program's frame calls glutSwapBuffers, which in logo-capture is the
 // shim's no-op; so the back buffer still holds the frame when it is read, and
 // the real swap is looked up behind the shim afterwards.
-#include "check_window.h"
+#include "render/check_window.h"
 
 #include <dlfcn.h>
 
@@ -11,8 +11,8 @@
 #include <X11/Xlib.h>
 
 #include "app/window.h"
-#include "gl_errors.h"
-#include "image_view.h"
+#include "encode/image_view.h"
+#include "render/gl_errors.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Opens the surfaceless EGL display, binds desktop OpenGL and makes a
 // compatibility-profile context current without a surface, so the program's
 // fixed-function calls work as they do in its window.
-#include "egl_context.h"
+#include "render/egl_context.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

@@ -2,15 +2,15 @@
 // is the space key's effect; since every flight begins with the rate clamped
 // to its upper bound, the flight after a press is the same whatever state the
 // press came in, so the presses are made one after another.
-#include "frame_stepper.h"
+#include "render/frame_stepper.h"
 
 #include "app/animation.h"
 #include "app/callbacks.h"
 #include "app/context_check.h"
 #include "app/scatter.h"
 #include "app/startup.h"
-#include "gl_errors.h"
 #include "opengl.h"
+#include "render/gl_errors.h"
 
 void startScene(int width, int height) {
     scatterPieces();

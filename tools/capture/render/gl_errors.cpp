@@ -1,6 +1,6 @@
 // glGetError returns one recorded error per call and may hold several; a
 // lost context returns GL_CONTEXT_LOST for ever, hence the bounded loop.
-#include "gl_errors.h"
+#include "render/gl_errors.h"
 
 #include "app/context_check.h"
 

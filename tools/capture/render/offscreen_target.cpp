@@ -7,7 +7,7 @@
 // objects are stored like the window's and the picture matches it exactly;
 // elsewhere the picture is drawn upside down (by the clip origin, or by the
 // projection itself) and its rows are read back the other way round.
-#include "offscreen_target.h"
+#include "render/offscreen_target.h"
 
 #include <EGL/egl.h>
 #define GL_GLEXT_LEGACY
@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gl_errors.h"
-#include "image_view.h"
+#include "encode/image_view.h"
+#include "render/gl_errors.h"
 
 namespace {
 

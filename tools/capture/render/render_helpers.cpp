@@ -4,7 +4,7 @@
 // frame out, which frees that buffer. A helper's buffers are used in turn,
 // so a count is all either side needs to know which. Either side sees the
 // other's end as end of file or a refused send, never as SIGPIPE.
-#include "render_helpers.h"
+#include "render/render_helpers.h"
 
 #include <sys/mman.h>
 #ifdef __linux__

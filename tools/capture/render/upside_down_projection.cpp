@@ -6,8 +6,8 @@
 // calls, as glut_shim.cpp takes its GLUT calls.
 #include <dlfcn.h>
 
-#include "offscreen_target.h"
 #include "opengl.h"
+#include "render/offscreen_target.h"
 
 extern "C" void glFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
                           GLdouble zNear, GLdouble zFar) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run_files.h"
+#include "output/run_files.h"
 
 struct AtomicFile {
     std::string target;      // the path asked for

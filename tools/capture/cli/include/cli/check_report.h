@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture_compare.h"
+#include "encode/picture_compare.h"
 
 // The GL stack as the check names it: the renderer and the version as the
 // driver gives them ("zink (llvmpipe (LLVM 15.0.6, 256 bits))", "4.5

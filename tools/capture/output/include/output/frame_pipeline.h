@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "image_view.h"
+#include "encode/image_view.h"
 
 // One rendered picture as read back: rows from the bottom, as GL stores them,
 // or from the top where the picture was drawn upside down.

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "frame_pipeline.h"
+#include "output/frame_pipeline.h"
 
 // The planes' size: the frame's own, or one column and one row more where it is
 // odd and the codec takes only even sizes (the added ones copy the edge).

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image_view.h"
+#include "encode/image_view.h"
 
 // The container's start for a canvas of width by height; its RIFF length is
 // left 0 until webpLengthField gives it.

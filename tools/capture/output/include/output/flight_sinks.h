@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "frame_pipeline.h"
-#include "gif_encoder.h"
+#include "encode/gif_encoder.h"
+#include "output/atomic_file.h"
+#include "output/frame_pipeline.h"
 
 // The one interface of both formats; the formats differ in their start, their
 // frames and their end.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture_compare.h"
+#include "encode/picture_compare.h"
 
 // One path's pictures (width * height * 3 bytes, RGB rows from the top) and
 // its comparison, with one PixelVerdict a pixel.

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "atomic_file.h"
-#include "frame_pipeline.h"
+#include "output/atomic_file.h"
+#include "output/frame_pipeline.h"
 
 // The picture in the PNG file at path as width * height * channels bytes (3:
 // RGB, 4: RGBA), rows from the top; false with a line naming the file.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_pipeline.h"
-#include "video_planes.h"
+#include "output/frame_pipeline.h"
+#include "output/video_planes.h"
 
 enum class VideoCodec { h264, vp9 };
 

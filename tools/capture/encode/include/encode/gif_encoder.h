@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image_view.h"
+#include "encode/image_view.h"
 
 // The flight's colours and, as the last entry of the table, "unchanged". The
 // table has 2^bits entries, the fewest that hold both.

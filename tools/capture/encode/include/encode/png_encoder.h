@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image_view.h"
+#include "encode/image_view.h"
 
 // The PNG of image: RGBA when keepAlpha and the view has four channels (its
 // colour straight, not premultiplied), else RGB. False with libpng's reason.
