@@ -15,13 +15,19 @@
 //   light=D        the light's direction turned by D degrees about y
 //   rotate=D       the scene's turn (the frame's first glRotatef) D degrees further
 //   scale=F        the scene scaled by F after its turn
+//   paint-at-swap  the window painted red at each buffer swap, after the frame
+//                  was drawn right: what it shows is wrong
+//   chatter        a line of its own on standard output at each frame, as a
+//                  driver's warning may be
 //   abort-at-exit  nothing drawn otherwise, but the process aborts in its exit
 //                  handlers, as a driver that crashes while it is unloaded
 //
 // A frame starts at its glClear; the counts of blocks and turns start there.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -43,7 +49,9 @@ enum class Bend {
     diffuse,
     light,
     rotate,
-    scale
+    scale,
+    paintAtSwap,
+    chatter
 };
 
 struct Setting {
@@ -68,7 +76,9 @@ Setting parseSetting() {
                           {"diffuse", Bend::diffuse},
                           {"light", Bend::light},
                           {"rotate", Bend::rotate},
-                          {"scale", Bend::scale}};
+                          {"scale", Bend::scale},
+                          {"paint-at-swap", Bend::paintAtSwap},
+                          {"chatter", Bend::chatter}};
     Setting setting;
     const char *text = std::getenv("LOGO_BENT_CALL");
     if (text == nullptr) {
@@ -120,6 +130,11 @@ void glClear(GLbitfield mask) {
     static auto real = next<void (*)(GLbitfield)>("glClear");
     blocksThisFrame = 0;
     turnsThisFrame = 0;
+    if (bent(Bend::chatter)) {
+        static const char line[] = "bent_gl: a driver's own warning\n";
+        ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
+        static_cast<void>(written);
+    }
     real(mask);
 }
 
@@ -226,6 +241,16 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
         auto factor = static_cast<GLfloat>(setting().value);
         scale(factor, factor, factor);
     }
+}
+
+void glXSwapBuffers(Display *display, GLXDrawable drawable) {
+    static auto real = next<void (*)(Display *, GLXDrawable)>("glXSwapBuffers");
+    static auto clear = next<void (*)(GLbitfield)>("glClear");
+    if (bent(Bend::paintAtSwap)) {
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        clear(GL_COLOR_BUFFER_BIT);
+    }
+    real(display, drawable);
 }
 
 }  // extern "C"

@@ -51,7 +51,8 @@ class Expect:
     "refused" (a non-zero exit whose standard error matches `message`), or
     "black" (a known fault of the stack: the window stays black although the
     program draws; `message` names the cause and the test turns into a
-    failure the day the window shows the logo)."""
+    failure the day the window shows the logo), or, for the check alone,
+    "differs" (the verdict must be "differs", exit 1)."""
     outcome: str
     kind: str = "4 samples"
     message: str = ""
@@ -69,6 +70,11 @@ PRESENTS_BLACK = Expect(
     "black", "4 samples",
     "zink on lavapipe draws the frame (the window's back buffer, read before the swap, "
     "matches) but this Mesa presents a black window: glxgears stays black too")
+
+# --check --window on that stack: judged as the window shows it, black.
+CHECK_SEES_BLACK = Expect(
+    "differs", "4 samples",
+    "the window as shown is black, so --check --window says it differs")
 
 # The program's own one line where the context has no fixed-function GL.
 NO_FIXED_FUNCTION = r"^Logo OpenGL: this OpenGL context cannot run fixed-function GL: .*\n$"
@@ -89,8 +95,7 @@ class Stack:
     capture: Expect
     notes: str = ""
     # --check --window, where it does not follow from the window: a window
-    # that shows the logo, or stays black for a fault of presentation only,
-    # must read back as the logo before its swap.
+    # that shows the logo must match, one that stays black must differ.
     window_check: Expect = None
 
     def check_expect(self, window):
@@ -119,7 +124,8 @@ STACKS = [
           picture("1 sample"), picture("1 sample"),
           "no multisampled visual and GL_MAX_SAMPLES 1: single-sampled everywhere"),
     Stack("zink-lavapipe", "zink on lavapipe, `GALLIUM_DRIVER=zink LIBGL_ALWAYS_SOFTWARE=1`",
-          {"GALLIUM_DRIVER": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, PRESENTS_BLACK, picture()),
+          {"GALLIUM_DRIVER": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, PRESENTS_BLACK, picture(),
+          window_check=CHECK_SEES_BLACK),
     Stack("zink-loader", "zink on lavapipe, `MESA_LOADER_DRIVER_OVERRIDE=zink LIBGL_ALWAYS_SOFTWARE=1`",
           {"MESA_LOADER_DRIVER_OVERRIDE": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, picture(),
           picture(), "the loader's route to zink presents its window, as GALLIUM_DRIVER's does not"),
@@ -196,6 +202,12 @@ WRONG_STACKS = [
     WrongStack("shininess", "the material's shininess 10 instead of 35", "shininess=10"),
     WrongStack("rotate", "the scene turned 0.1 degrees too far", "rotate=0.1"),
     WrongStack("scale", "the scene 0.2% too large", "scale=1.002"),
+    # Drawn right, shown wrong: the window is judged as it is shown.
+    WrongStack("paint-at-swap", "the window painted red at each swap", "paint-at-swap",
+               paths=("window",)),
+    WrongStack("zink-black", "zink by `GALLIUM_DRIVER`, whose window stays black",
+               env=(("GALLIUM_DRIVER", "zink"), ("LIBGL_ALWAYS_SOFTWARE", "1")),
+               paths=("window",)),
 ]
 
 
@@ -386,7 +398,15 @@ def path_verdicts(line):
 
 def judge_check(outcome, expect):
     """As judge, for the check's verdict: the line and exit status it must give."""
+    if expect.outcome == "differs":
+        if not outcome.line.startswith("differs from the reference: ") or \
+                outcome.exit_status != 1:
+            return f"expected \"differs\" ({expect.message}), got exit " \
+                   f"{outcome.exit_status}: {outcome.line!r}"
+        return None
     if expect.outcome != "picture":
+        if outcome.outcome == "refused" and not outcome.line.startswith("cannot check: "):
+            return f"a check that cannot run says so on standard output, not {outcome.line!r}"
         return judge(outcome, expect)
     if outcome.outcome != "picture":
         return f"expected a verdict, got exit {outcome.exit_status}: {outcome.stderr.strip()!r}"

@@ -4,7 +4,14 @@
 // stack granted to pick the reference of that kind, and judges each path.
 // The scene's globals are set up anew for the second path: the flight has
 // ended, so it draws the same assembled logo.
+//
+// Standard output carries the verdict alone: while GL runs, descriptor 1 is
+// standard error, so a driver's own lines cannot come after the verdict or
+// be taken for it. Every way the check ends once it has started, freeglut's
+// fatal errors included, prints one line there.
 #include "stack_check.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -71,13 +78,13 @@ bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::str
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     check.stack = stackName(contextText(GL_RENDERER), contextText(GL_VERSION), samples);
+    if (window) {
+        presentWindowPicture();
+    }
     bool read = window ? readWindowPicture(checkWidth, checkHeight, pictures.render, error)
                        : readOffscreenPicture(pictures.render, 3, error);
     if (!read) {
         return false;
-    }
-    if (window) {
-        presentWindowPicture();
     }
     if (!readReference(samples, pictures.reference, error)) {
         return false;
@@ -117,6 +124,15 @@ bool checkWindow(PathCheck &check, PathPictures &pictures, std::string &error) {
            drawAndRead(true, check, pictures, error);
 }
 
+// The check under way, for the verdict of a run that freeglut would end.
+struct CheckRun {
+    const CaptureOptions *options = nullptr;
+    std::vector<PathCheck> paths;
+    std::vector<PathPictures> pictures;
+    int verdictOutput = -1;  // standard output as the caller gave it
+};
+CheckRun *activeRun = nullptr;
+
 // Writes the difference picture of the paths checked; returns what the
 // verdict line adds when it could not be written, nothing when it was.
 std::string writeDifference(const std::string &path, const std::vector<PathCheck> &paths,
@@ -145,39 +161,91 @@ std::string writeDifference(const std::string &path, const std::vector<PathCheck
     return std::string();
 }
 
+// Prints line as the last one on the caller's standard output; false with
+// the reason when it could not be written.
+bool printLast(CheckRun &run, const std::string &line, std::string &error) {
+    std::fflush(stdout);
+    if (run.verdictOutput >= 0) {
+        dup2(run.verdictOutput, STDOUT_FILENO);
+    }
+    std::string printed = escapeControls(line) + "\n";
+    return run.options->quiet ||
+           writeStandardOutput(printed.data(), printed.size(), "the verdict", error);
+}
+
+// Nothing could be checked: the reason on standard error, and one line
+// saying so on standard output.
+int cannotCheck(CheckRun &run, const std::string &why) {
+    reportLine(why);
+    std::string error;
+    if (!printLast(run, "cannot check: " + why, error)) {
+        reportLine(error);
+    }
+    return 1;
+}
+
+// The verdict of the paths checked, with the difference picture; the exit status.
+int finishCheck(CheckRun &run) {
+    bool matches = checkMatches(run.paths);
+    const CaptureOptions &options = *run.options;
+    std::string diffPath = options.out.empty() && !matches ? "logo-check-diff.png" : options.out;
+    std::string failure =
+        diffPath.empty() ? std::string() : writeDifference(diffPath, run.paths, run.pictures);
+    std::string line =
+        checkVerdict(run.paths, failure.empty() ? diffPath : std::string()) + failure;
+    std::string error;
+    if (!printLast(run, line, error)) {
+        reportLine(error);
+        return 1;
+    }
+    return matches ? 0 : 1;
+}
+
+// Where freeglut gives up on the window: that path was not checked, and
+// the verdict is of the others.
+[[noreturn]] void windowGivenUp(const std::string &why) {
+    CheckRun &run = *activeRun;
+    PathCheck &window = run.paths.back();
+    window.checked = false;
+    window.notChecked = why;
+    int status = run.options->window ? cannotCheck(run, why) : finishCheck(run);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
 }  // namespace
 
 int runStackCheck(const CaptureOptions &options) {
     // --window alone checks the window path, as the demo draws; plain --check
     // checks offscreen and, with a display, the window too.
-    std::vector<PathCheck> paths(options.window ? 1 : 2);
-    std::vector<PathPictures> pictures(paths.size());
+    CheckRun run;
+    run.options = &options;
+    run.paths.resize(options.window ? 1 : 2);
+    run.pictures.resize(run.paths.size());
+    run.paths.back().name = "window";
+    activeRun = &run;
+    onWindowFailure(windowGivenUp);
+    std::fflush(stdout);
+    run.verdictOutput = dup(STDOUT_FILENO);
+    if (run.verdictOutput >= 0) {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
     std::string error;
-    bool ran = false;
     if (options.window) {
-        paths[0].name = "window";
-        ran = checkWindow(paths[0], pictures[0], error);
-    } else {
-        paths[0].name = "offscreen";
-        paths[1].name = "window";
-        ran =
-            checkOffscreen(paths[0], pictures[0], error) &&
-            (!windowDisplayOpens(paths[1].notChecked) || checkWindow(paths[1], pictures[1], error));
+        if (!checkWindow(run.paths[0], run.pictures[0], error)) {
+            return cannotCheck(run, error);
+        }
+        return finishCheck(run);
     }
-    if (!ran) {
-        reportLine(error);
-        return 1;
+    run.paths[0].name = "offscreen";
+    if (!checkOffscreen(run.paths[0], run.pictures[0], error)) {
+        return cannotCheck(run, error);
     }
-    bool matches = checkMatches(paths);
-    std::string diffPath = options.out.empty() && !matches ? "logo-check-diff.png" : options.out;
-    std::string failure =
-        diffPath.empty() ? std::string() : writeDifference(diffPath, paths, pictures);
-    std::string line = checkVerdict(paths, failure.empty() ? diffPath : std::string()) + failure;
-    std::string printed = escapeControls(line) + "\n";
-    if (!options.quiet &&
-        !writeStandardOutput(printed.data(), printed.size(), "the verdict", error)) {
-        reportLine(error);
-        return 1;
+    PathCheck &window = run.paths[1];
+    if (windowDisplayOpens(window.notChecked) && !checkWindow(window, run.pictures[1], error)) {
+        window.checked = false;
+        window.notChecked = error;
     }
-    return matches ? 0 : 1;
+    return finishCheck(run);
 }

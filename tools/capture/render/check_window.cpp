@@ -1,22 +1,29 @@
 // freeglut opens the window and chooses the visual exactly as for the program.
 // The program's frame calls glutSwapBuffers, which in logo-capture is the
-// shim's no-op; so the back buffer still holds the frame when it is read, and
-// the real swap is looked up behind the shim afterwards.
+// shim's no-op; the real swap is looked up behind the shim, and the picture
+// is then read from the X server, as the window shows it: a stack that draws
+// right but presents wrong is caught too.
 #include "render/check_window.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <GL/freeglut.h>
-#include <GL/glext.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "app/window.h"
-#include "encode/image_view.h"
 #include "render/gl_errors.h"
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -26,47 +33,119 @@ Display *probeConnection = nullptr;
 
 void markShown() { shown = true; }
 
-// Mesa's glReadPixels straight from a multisampled window buffer resolves the
-// samples otherwise than its swap does: edges come out up to a sample apart,
-// 1.9% of the logo's pixels. A blit into a single-sampled framebuffer resolves
-// them as the swap does, so the samples are resolved that way and read from there.
-bool resolveIntoFramebuffer(int width, int height, std::string &error) {
-    auto genFramebuffers =
-        reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(glutGetProcAddress("glGenFramebuffers"));
-    auto bindFramebuffer =
-        reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(glutGetProcAddress("glBindFramebuffer"));
-    auto genRenderbuffers =
-        reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(glutGetProcAddress("glGenRenderbuffers"));
-    auto bindRenderbuffer =
-        reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(glutGetProcAddress("glBindRenderbuffer"));
-    auto renderbufferStorage =
-        reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(glutGetProcAddress("glRenderbufferStorage"));
-    auto framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(
-        glutGetProcAddress("glFramebufferRenderbuffer"));
-    auto blitFramebuffer =
-        reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(glutGetProcAddress("glBlitFramebuffer"));
-    if (genFramebuffers == nullptr || bindFramebuffer == nullptr || genRenderbuffers == nullptr ||
-        bindRenderbuffer == nullptr || renderbufferStorage == nullptr ||
-        framebufferRenderbuffer == nullptr || blitFramebuffer == nullptr) {
-        error = "the window is multisampled, and its OpenGL has no framebuffer objects to "
-                "resolve the samples into";
+// Seconds a presented picture has to settle in the window.
+const int presentSeconds = 2;
+
+void (*windowFailure)(const std::string &why) = nullptr;
+// What the window showed before the last swap.
+std::vector<unsigned char> shownBeforeSwap;
+
+// freeglut's fatal errors (no display, no visual, no context) come here
+// instead of ending the process with freeglut's own line.
+void freeglutError(const char *format, va_list arguments) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    if (windowFailure != nullptr) {
+        windowFailure(std::string("freeglut: ") + line);
+    }
+    std::fprintf(stderr, "logo-capture: freeglut: %s\n", line);
+    _exit(1);
+}
+
+// An X error while reading (a window that is not viewable) is caught here
+// instead of ending the process.
+int readError = 0;
+int noteReadError(Display *, XErrorEvent *event) {
+    readError = event->error_code;
+    return 0;
+}
+
+int channelOf(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1UL) == 0) {
+        ++shift;
+    }
+    unsigned long top = mask >> shift;
+    return static_cast<int>(((pixel & mask) >> shift) * 255UL / top);
+}
+
+// The window's pixels as the X server holds them: what the screen shows.
+bool readXImage(Display *display, Window window, int width, int height,
+                std::vector<unsigned char> &rgb, std::string &error) {
+    readError = 0;
+    XErrorHandler previous = XSetErrorHandler(noteReadError);
+    XImage *image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (image == nullptr || readError != 0) {
+        if (image != nullptr) {
+            XDestroyImage(image);
+        }
+        error = "the X server would not give the window's picture (X error " +
+                std::to_string(readError) + ")";
         return false;
     }
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
-    genFramebuffers(1, &framebuffer);
-    genRenderbuffers(1, &colour);
-    bindRenderbuffer(GL_RENDERBUFFER, colour);
-    renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    framebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    if (const char *failure = takeGlError()) {
-        error = std::string("resolving the window's samples failed with ") + failure;
+    rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    std::size_t at = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            rgb[at++] = static_cast<unsigned char>(channelOf(pixel, image->red_mask));
+            rgb[at++] = static_cast<unsigned char>(channelOf(pixel, image->green_mask));
+            rgb[at++] = static_cast<unsigned char>(channelOf(pixel, image->blue_mask));
+        }
+    }
+    XDestroyImage(image);
+    return true;
+}
+
+// Seconds a display's server has to answer the connection.
+const int displayAnswerSeconds = 5;
+
+// XOpenDisplay waits as long as the server takes to answer, forever on a
+// socket that accepts and stays silent; so it runs on a thread of its own,
+// left behind if the server says nothing in time (the process ends without
+// joining it).
+bool openWithin(int seconds, const char *display, std::string &why) {
+    auto opened = std::make_shared<std::promise<Display *>>();
+    std::future<Display *> connection = opened->get_future();
+    std::thread([opened] { opened->set_value(XOpenDisplay(nullptr)); }).detach();
+    if (connection.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        why = std::string("display '") + display + "' did not answer in " +
+              std::to_string(seconds) + " s";
         return false;
     }
+    probeConnection = connection.get();
+    if (probeConnection == nullptr) {
+        why = std::string("cannot open display '") + display + "'";
+        return false;
+    }
+    return true;
+}
+
+// Whether the display offers what the program's window asks for (GLX, an
+// RGBA double-buffered visual with a depth buffer), which freeglut would
+// otherwise refuse by ending the process.
+bool glxVisualOffered(const char *display, std::string &why) {
+    int errorBase = 0;
+    int eventBase = 0;
+    if (!glXQueryExtension(probeConnection, &errorBase, &eventBase)) {
+        why = std::string("display '") + display + "' has no GLX";
+        return false;
+    }
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
+    XVisualInfo *visual =
+        glXChooseVisual(probeConnection, DefaultScreen(probeConnection), attributes);
+    if (visual == nullptr) {
+        why = std::string("display '") + display +
+              "' offers no double-buffered RGBA visual with a depth buffer";
+        return false;
+    }
+    XFree(visual);
     return true;
 }
 
@@ -78,18 +157,15 @@ bool windowDisplayOpens(std::string &why) {
         why = "no display: DISPLAY is not set";
         return false;
     }
-    // freeglut ends the process where it cannot open the display; asked
-    // first, the check can still give the offscreen verdict. The connection
-    // is held until freeglut has its own: a server whose last client leaves
-    // resets itself (Xvfb without -noreset) and refuses the next one meanwhile.
-    if (probeConnection == nullptr) {
-        probeConnection = XOpenDisplay(nullptr);
-    }
-    if (probeConnection == nullptr) {
-        why = std::string("cannot open display '") + display + "'";
+    // freeglut ends the process where it cannot open the display or find a
+    // visual; asked first, the check can still give the offscreen verdict.
+    // The connection is held until freeglut has its own: a server whose last
+    // client leaves resets itself (Xvfb without -noreset) and refuses the
+    // next one meanwhile.
+    if (probeConnection == nullptr && !openWithin(displayAnswerSeconds, display, why)) {
         return false;
     }
-    return true;
+    return glxVisualOffered(display, why);
 }
 
 bool openCheckWindow(int width, int height, std::string &error) {
@@ -100,14 +176,13 @@ bool openCheckWindow(int width, int height, std::string &error) {
     }
     std::string why;
     if (!windowDisplayOpens(why)) {
-        error = "--window " + why;
+        error = why;
         return false;
     }
     static int argc = 1;
     static char name[] = "logo-capture";
     static char *argv[] = {name, nullptr};
-    // freeglut ends the process with its own one-line message where the
-    // display cannot be opened or no context can be made for the window.
+    glutInitErrorFunc(freeglutError);
     glutInit(&argc, argv);
     XCloseDisplay(probeConnection);
     probeConnection = nullptr;
@@ -134,33 +209,50 @@ bool openCheckWindow(int width, int height, std::string &error) {
 }
 
 bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, std::string &error) {
-    clearGlErrors();
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    glReadBuffer(GL_BACK);
-    if (samples > 1 && !resolveIntoFramebuffer(width, height, error)) {
+    Display *display = glXGetCurrentDisplay();
+    Window window = glXGetCurrentDrawable();
+    if (display == nullptr || window == 0) {
+        error = "no window is current to read back";
         return false;
     }
-    std::size_t row = static_cast<std::size_t>(width) * 3;
-    std::size_t rows = static_cast<std::size_t>(height);
-    std::vector<unsigned char> bottomUp(row * rows);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    if (const char *failure = takeGlError()) {
-        error = std::string("reading the window's back buffer failed with ") + failure;
-        return false;
+    // A driver may present on a thread of its own, a frame or more after the
+    // swap: the picture is taken once it differs from what the window showed
+    // before the swap and two reads in a row agree. A window whose picture
+    // never changes is judged as it stays.
+    std::vector<unsigned char> previous;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(presentSeconds);
+    while (true) {
+        glFinish();
+        XSync(display, False);
+        if (!readXImage(display, window, width, height, rgb, error)) {
+            return false;
+        }
+        bool settled = rgb == previous && rgb != shownBeforeSwap;
+        if (settled || std::chrono::steady_clock::now() > deadline) {
+            return true;
+        }
+        previous = rgb;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    rgb = packedPixels(readBackView(bottomUp.data(), width, height, 3, false), 3);
-    return true;
 }
 
 void presentWindowPicture() {
+    std::string ignored;
+    Display *display = glXGetCurrentDisplay();
+    Window window = glXGetCurrentDrawable();
+    if (display == nullptr || window == 0 ||
+        !readXImage(display, window, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT),
+                    shownBeforeSwap, ignored)) {
+        shownBeforeSwap.clear();
+    }
     auto swap = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "glutSwapBuffers"));
     if (swap != nullptr) {
         swap();
     }
-    // Ends the window's GL work before the verdict: zink on lavapipe still
-    // compiles on its own threads after a swap. The process then ends without
-    // running the driver's and freeglut's exit handlers (see main).
+    // Ends the window's GL work before the picture is read: zink on lavapipe
+    // still compiles on its own threads after a swap. The process ends
+    // without running the driver's and freeglut's exit handlers (see main).
     glFinish();
 }
+
+void onWindowFailure(void (*giveUp)(const std::string &why)) { windowFailure = giveUp; }

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// Whether a window can be opened: DISPLAY is set and its server answers.
-// False with why ("no display: DISPLAY is not set", "cannot open display ':9'").
+// Whether a window can be opened: DISPLAY is set, its server answers within
+// 5 s and offers GLX with a visual the program's window can have. False with
+// why ("no display: DISPLAY is not set", "display ':9' did not answer in 5 s").
 [[nodiscard]] bool windowDisplayOpens(std::string &why);
 
 // Opens the program's own window, makes its context current and waits until
@@ -15,11 +16,15 @@
 // check needs. Returns false with a one-line reason.
 [[nodiscard]] bool openCheckWindow(int width, int height, std::string &error);
 
-// The frame just drawn, read from the window's back buffer before any swap:
-// width * height * 3 bytes, rows from the top.
+// Swaps the buffers for real, so the window shows the frame just drawn, and
+// waits for the GL work to end.
+void presentWindowPicture();
+
+// The window's picture as shown after presentWindowPicture, read from the X
+// server once it has settled: width * height * 3 bytes, rows from the top.
 [[nodiscard]] bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb,
                                      std::string &error);
 
-// Swaps the buffers for real, so the window shows what was checked, and
-// waits for the GL work to end.
-void presentWindowPicture();
+// Where freeglut would end the process (no visual, no context for the
+// window), giveUp is called with why instead; it must not return.
+void onWindowFailure(void (*giveUp)(const std::string &why));
