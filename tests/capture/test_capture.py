@@ -456,7 +456,9 @@ def listing(directory):
 
 
 class ErrorCasesTest(unittest.TestCase):
-    """Refusals: one line on stderr, a non-zero status and no file left behind."""
+    """Refusals: one line on stderr, a non-zero status and no file left behind;
+    nothing on stdout but, from a --check that could not run, the same reason
+    as its verdict line."""
 
     def assert_refused(self, args, status, words, env=None):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
@@ -469,7 +471,8 @@ class ErrorCasesTest(unittest.TestCase):
             self.assertEqual(len(lines), 1, result.stderr)
             self.assertTrue(lines[0].startswith("logo-capture: "), lines[0])
             self.assertIn(words, lines[0])
-            self.assertEqual(result.stdout, "")
+            said = "cannot check: " + lines[0][len("logo-capture: "):] + "\n"
+            self.assertEqual(result.stdout, said if "--check" in args and status == 1 else "")
             self.assertEqual(listing(directory), before)
 
     def test_refusals(self):

@@ -133,7 +133,7 @@ bool openWithin(int seconds, const char *display, std::string &why) {
 bool glxVisualOffered(const char *display, std::string &why) {
     int errorBase = 0;
     int eventBase = 0;
-    if (!glXQueryExtension(probeConnection, &errorBase, &eventBase)) {
+    if (glXQueryExtension(probeConnection, &errorBase, &eventBase) == False) {
         why = std::string("display '") + display + "' has no GLX";
         return false;
     }
