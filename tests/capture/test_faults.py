@@ -1,6 +1,7 @@
 """logo-capture at the edges: a signal or SIGKILL at each step of putting a
-set in place, runs racing into one directory, resource limits, and standard
-output that is full, non-blocking or a terminal.
+set in place, runs racing into one directory, what another user can plant in
+a shared one, resource limits, and standard output that is full,
+non-blocking or a terminal.
 
 A run is stopped at a chosen step by the commit_pause preload (SIGSTOP just
 before a chosen call); the test waits for the stop and for the step's files,
@@ -273,21 +274,301 @@ def waits_for_lock(pid):
 
 
 
-def free_uid():
-    """A user number nobody on this machine has or runs processes as, or None."""
+def free_uids(count):
+    """count user numbers nobody on this machine has or runs processes as, or None."""
     running = set()
     for entry in filter(str.isdigit, os.listdir("/proc")):
         try:
             running.add(os.stat(f"/proc/{entry}").st_uid)
         except OSError:
             pass
+    found = []
     for uid in range(61000, 62000):
         try:
             pwd.getpwuid(uid)
         except KeyError:
             if uid not in running:
-                return uid
+                found.append(uid)
+                if len(found) == count:
+                    return found
     return None
+
+
+def as_user(uid):
+    """The command prefix that runs a command as uid, with no groups."""
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups"]
+
+
+def other_users(test, count):
+    """count unused user numbers that can run the tool, or the test is skipped."""
+    uids = free_uids(count)
+    if os.geteuid() != 0 or shutil.which("setpriv") is None or uids is None:
+        test.skipTest("needs root, setpriv and free user numbers to run as other users")
+    # A tree cloned under a home closed to others (root's /root) is out of their reach.
+    if subprocess.run([*as_user(uids[0]), "test", "-x", TOOL]).returncode != 0:
+        test.skipTest(f"user {uids[0]} cannot run {TOOL}: a folder on its path is closed to others")
+    return uids
+
+
+def journal_bytes(entries, damage=False):
+    """A journal as the tool writes it: (target, temporary, backup) entries;
+    damage turns step-0009 into step-0001 after the hash was taken."""
+    body = b"logo-capture journal 1\n" + b"".join(
+        b"".join(name.encode() + b"\0" for name in entry) for entry in entries)
+    digest = 14695981039346656037
+    for byte in body:
+        digest = ((digest ^ byte) * 1099511628211) % 2 ** 64
+    if damage:
+        body = body.replace(b"step-0009", b"step-0001")
+    return body + b"end %d %016x\n" % (len(entries), digest)
+
+
+def file_hashes(paths):
+    found = {}
+    for path in paths:
+        with open(path, "rb") as f:
+            found[path] = hashlib.sha256(f.read()).hexdigest()
+    return found
+
+
+class SharedDirectoryTest(unittest.TestCase):
+    """What another user who can write into the output directory can cause: at
+    most a run that refuses or waits and says so; never a name outside the
+    directory touched, nor another user's file put over this user's."""
+
+    def setUp(self):
+        self.attacker, self.victim = other_users(self, 2)
+        self.scratch = tempfile.mkdtemp(dir=OUT_DIR)
+        self.addCleanup(shutil.rmtree, self.scratch)
+        os.chmod(self.scratch, 0o755)
+        # The victim's files elsewhere, which nothing may change.
+        self.canaries = os.path.join(self.scratch, "home")
+        os.mkdir(self.canaries)
+        for name in ("notes.txt", ".bashrc"):
+            with open(os.path.join(self.canaries, name), "w") as f:
+                f.write(f"the victim's {name}\n")
+        self.canary_paths = [os.path.join(self.canaries, n) for n in os.listdir(self.canaries)]
+        self.canary_hashes = file_hashes(self.canary_paths)
+
+    def shared_directory(self, owner=0, mode=0o1777):
+        """A /tmp-like directory: everyone may add names, only owners remove them."""
+        directory = tempfile.mkdtemp(dir=self.scratch)
+        os.chown(directory, owner, owner)
+        os.chmod(directory, mode)
+        return directory
+
+    def plant(self, path, data, owner):
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chown(path, owner, owner)
+
+    def assert_canaries_kept(self):
+        self.assertEqual(file_hashes(self.canary_paths), self.canary_hashes)
+
+    def test_planted_journals_are_left_alone(self):
+        # The victim is root here, for whom a trusted journal could reach any
+        # file. Each case plants something at the journal's name; a set run
+        # refuses and names it, a single picture goes ahead and says it left
+        # it alone, and nothing else in the directory or outside it changes.
+        outside = os.path.relpath(os.path.join(self.canaries, "notes.txt"), "/")
+        own_form = [("step-0001.png", ".logo-capture-1-0.tmp", ".logo-capture-1-0.old")]
+
+        def symlink_to_a_journal(journal):
+            elsewhere = os.path.join(self.canaries, "journal")
+            self.plant(elsewhere, journal_bytes(own_form), 0)
+            os.symlink(elsewhere, journal)
+            self.canary_paths.append(elsewhere)
+            self.canary_hashes = file_hashes(self.canary_paths)
+
+        def oversized(journal):
+            with open(journal, "wb") as f:
+                f.write(journal_bytes([("step-0001.png", ".logo-capture-1-0.tmp", "")]))
+                f.truncate(2 * 1024 ** 3)
+
+        # (case, how it is planted, what the line says)
+        cases = [
+            ("another user's, in the tool's own form",
+             lambda j: self.plant(j, journal_bytes(own_form), self.attacker),
+             f"it belongs to user {self.attacker}"),
+            ("an absolute path",
+             lambda j: self.plant(j, journal_bytes([("/" + outside, ".logo-capture-1-0.tmp",
+                                                     "")]), 0), "not a frame of this tool"),
+            ("a path up and out",
+             lambda j: self.plant(j, journal_bytes([("step-0001.png", ".logo-capture-1-0.tmp",
+                                                     "../home/.bashrc")]), 0),
+             "not a backup of this tool"),
+            ("a symbolic link", symlink_to_a_journal, "it is a symbolic link"),
+            ("a FIFO", os.mkfifo, "it is a FIFO"),
+            ("a directory", os.mkdir, "it is a directory"),
+            ("a sparse file of 2 GiB", oversized, "larger than any journal of this tool"),
+            ("writable by others",
+             lambda j: (self.plant(j, journal_bytes(own_form), 0), os.chmod(j, 0o666)),
+             "others may write to it"),
+        ]
+        for name, plant, reason in cases:
+            with self.subTest(journal=name):
+                directory = self.shared_directory()
+                earlier = os.path.join(directory, "step-0001.png")
+                self.plant(earlier, b"the victim's earlier frame", 0)
+                # The second name the planted journal offers to put back.
+                self.plant(os.path.join(directory, ".logo-capture-1-0.old"), b"attacker's",
+                           self.attacker)
+                plant(os.path.join(directory, JOURNAL))
+                before = sorted(os.listdir(directory))
+                kept = file_hashes([earlier])
+                result = run_tool("--steps", "0:2", "--size", "40x30", "--out", directory)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(f"'{directory}/{JOURNAL}' is in the way", result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertEqual(sorted(os.listdir(directory)), before)
+                self.assertEqual(file_hashes([earlier]), kept)
+                single = run_tool("--size", "40x30", "--out", os.path.join(directory, "x.png"))
+                self.assertEqual(single.returncode, 0, single.stderr)
+                self.assertEqual(len(single.stderr.splitlines()), 1, single.stderr)
+                self.assertTrue(single.stderr.startswith(
+                    f"logo-capture: left alone '{directory}/{JOURNAL}', not a journal of this "
+                    "tool: "), single.stderr)
+                self.assertIn(reason, single.stderr)
+                self.assertEqual(sorted(os.listdir(directory)), sorted([*before, "x.png"]))
+                self.assertEqual(file_hashes([earlier]), kept)
+                self.assert_canaries_kept()
+
+    def test_damaged_journal_is_not_acted_upon(self):
+        # The tool's own journal whose hash does not match was cut short while
+        # written, before any name changed: it goes, and the frame it names
+        # now (as if renamed into place, which a rollback would remove) stays.
+        directory = self.shared_directory()
+        frame = os.path.join(directory, "step-0001.png")
+        self.plant(frame, b"kept", 0)
+        self.plant(os.path.join(directory, JOURNAL),
+                   journal_bytes([("step-0009.png", ".logo-capture-1-0.tmp", "")], damage=True), 0)
+        os.chmod(os.path.join(directory, JOURNAL), 0o600)
+        result = run_tool("--size", "40x30", "--out", os.path.join(directory, "x.png"))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(sorted(os.listdir(directory)), ["step-0001.png", "x.png"])
+
+    def test_rollback_goes_on_past_an_entry_it_cannot_undo(self):
+        # A run killed half-way through its renames; then the first target's
+        # second name is swapped for another user's file. The next run puts
+        # every other target back, keeps the journal for that one, and says so.
+        directory = self.shared_directory(owner=0, mode=0o755)
+        earlier = written(directory, *EARLIER)
+        process = start_paused(self, [*NEW, "--out", directory], "renameat", 5)
+        process.kill()
+        process.communicate(timeout=60)
+        backups = sorted(name for name in own_files(directory) if name.endswith(".old"))
+        first = os.path.join(directory, backups[0])
+        self.assertTrue(first.endswith("-0.old"), backups)
+        os.chown(first, self.attacker, self.attacker)
+        result = run_tool("--size", "40x30", "--out", os.path.join(directory, "x.png"))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("cannot undo what an interrupted earlier run left", result.stderr)
+        after = contents(directory)
+        self.assertEqual({name: after[name] for name in earlier if name != "step-0000.png"},
+                         {name: h for name, h in earlier.items() if name != "step-0000.png"})
+        self.assertEqual(sorted(own_files(directory)), sorted([JOURNAL, backups[0]]))
+
+    def test_dead_runs_files_only_of_this_user(self):
+        # Run as an unprivileged user, for whom a live process of another user
+        # answers kill(pid, 0) with EPERM, not ESRCH: its temporaries stay.
+        # Of a dead run's names only this user's regular files go.
+        directory = self.shared_directory(owner=self.victim, mode=0o755)
+        dead = next(pid for pid in range(4194000, 300, -1) if not os.path.exists(f"/proc/{pid}"))
+        live = os.getpid()
+        link_target = os.path.join(self.canaries, ".bashrc")
+        planted = {f".logo-capture-{live}-1.tmp": self.victim,      # alive, another user's process
+                   f".logo-capture-{dead}-1.tmp": self.victim,      # dead: goes
+                   f".logo-capture-{dead}-2.old": self.victim,      # dead: goes
+                   f".logo-capture-{dead}-3.tmp": self.attacker,    # not this user's file
+                   f".logo-capture-{dead}-04.tmp": self.victim}     # not the tool's form
+        for name, owner in planted.items():
+            self.plant(os.path.join(directory, name), b"x", owner)
+        os.symlink(link_target, os.path.join(directory, f".logo-capture-{dead}-5.tmp"))
+        os.lchown(os.path.join(directory, f".logo-capture-{dead}-5.tmp"), self.victim, self.victim)
+        result = subprocess.run([*as_user(self.victim), TOOL, "--size", "40x30", "--out",
+                                 os.path.join(directory, "x.png")],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertEqual(sorted(os.listdir(directory)),
+                         sorted([f".logo-capture-{live}-1.tmp", f".logo-capture-{dead}-3.tmp",
+                                 f".logo-capture-{dead}-04.tmp", f".logo-capture-{dead}-5.tmp",
+                                 "x.png"]))
+        self.assert_canaries_kept()
+
+
+class LockWaitTest(unittest.TestCase):
+    """Anyone who can read a directory can hold its lock: a run says whom it
+    waits for, waits no longer than --wait, and a single picture takes the
+    lock too, so a set's rollback cannot undo it."""
+
+    def hold_lock(self, directory, uid=None):
+        """A process (of uid, if given) that holds the directory's lock until
+        the test ends; returns it once it holds it."""
+        code = ("import fcntl, os, sys; d = os.open(sys.argv[1], os.O_RDONLY); "
+                "fcntl.flock(d, fcntl.LOCK_EX); print('held', flush=True); sys.stdin.read()")
+        prefix = as_user(uid) if uid is not None else []
+        holder = subprocess.Popen([*prefix, "/usr/bin/python3", "-c", code, directory],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (holder.stdin.close(), holder.wait(60), holder.stdout.close()))
+        self.assertEqual(holder.stdout.readline(), "held\n")
+        return holder
+
+    def test_held_lock(self):
+        uid, = other_users(self, 1)
+        # (holder's user, --wait, what the lines say, final status); None: no --wait,
+        # the holder lets go once the run has said it waits.
+        for holder_uid, wait, who in ((uid, "0", f"of another user ({uid})"),
+                                      (None, "2", "of this user"),
+                                      (uid, None, f"of another user ({uid})")):
+            with self.subTest(holder=holder_uid, wait=wait), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                os.chmod(directory, 0o755)
+                holder = self.hold_lock(directory, holder_uid)
+                waiting = f"logo-capture: waiting for the lock on '{directory}', held by " \
+                          f"process {holder.pid} {who}"
+                args = ["--size", "40x30", "--out", os.path.join(directory, "a.png")]
+                run = subprocess.Popen([TOOL, *args, *(["--wait", wait] if wait else [])],
+                                       stderr=subprocess.PIPE, text=True)
+                if wait is None:
+                    self.assertEqual(run.stderr.readline(), waiting + "\n")
+                    holder.stdin.close()
+                    self.assertEqual(run.wait(60), 0)
+                    self.assertEqual(run.stderr.read(), "")
+                    run.stderr.close()
+                    self.assertEqual(os.listdir(directory), ["a.png"])
+                    continue
+                lines = run.communicate(timeout=60)[1].splitlines()
+                self.assertEqual(run.returncode, 1, lines)
+                gave_up = f"logo-capture: gave up waiting for the lock on '{directory}' after " \
+                          f"{wait} s; it is held by process {holder.pid} {who}"
+                self.assertEqual(lines, [gave_up] if wait == "0"
+                                 else [f"{waiting}, for at most {wait} s", gave_up])
+                self.assertEqual(os.listdir(directory), [])
+
+    def test_single_picture_is_not_lost_to_a_set_rolled_back(self):
+        # A set stops with half its second names made, holding the lock; a
+        # single picture into one of its targets waits for it. The set is then
+        # interrupted and puts the earlier files back; the single picture
+        # lands after that and stays.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory, \
+                tempfile.TemporaryDirectory(dir=OUT_DIR) as alone:
+            written(directory, *EARLIER)
+            single_args = ["--size", "33x22", "--out"]
+            self.assertEqual(run_tool(*single_args, os.path.join(alone, "step-0001.png"))
+                             .returncode, 0)
+            expected = contents(alone)["step-0001.png"]
+            rolled_back = start_paused(self, [*NEW, "--out", directory], "linkat", 4)
+            single = subprocess.Popen([TOOL, *single_args,
+                                       os.path.join(directory, "step-0001.png")],
+                                      stderr=subprocess.PIPE, text=True)
+            xharness.poll(lambda: single.poll() is not None or waits_for_lock(single.pid),
+                          timeout=60, what="the single picture to wait for the lock")
+            rolled_back.send_signal(signal.SIGTERM)
+            self.assertEqual(finish(rolled_back)[0], -signal.SIGTERM)
+            self.assertEqual(single.wait(60), 0, single.stderr.read())
+            single.stderr.close()
+            self.assertEqual(contents(directory)["step-0001.png"], expected)
 
 
 class ResourceLimitTest(unittest.TestCase):
@@ -295,14 +576,7 @@ class ResourceLimitTest(unittest.TestCase):
     in one line; the run is an unprivileged user's, whose processes count."""
 
     def test_limits(self):
-        uid = free_uid()
-        if os.geteuid() != 0 or shutil.which("setpriv") is None or uid is None:
-            self.skipTest("needs root, setpriv and a free user number to run as another user")
-        # A tree cloned under a home closed to others (root's /root) is out of that user's reach.
-        reach = subprocess.run(["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
-                                "test", "-x", TOOL])
-        if reach.returncode != 0:
-            self.skipTest(f"user {uid} cannot run {TOOL}: a folder on its path is closed to others")
+        uid, = other_users(self, 1)
         # (prlimit's limit, run, what the one line says; None: the run works)
         address_space = "the address-space limit (ulimit -v) is 800000 KiB"
         cases = [("--nproc=4096", "--animate", None),
@@ -320,8 +594,7 @@ class ResourceLimitTest(unittest.TestCase):
                 # Eight rasterizer threads a context, whatever the machine's
                 # cores, so that each limit is short on every machine.
                 result = subprocess.run(
-                    ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
-                     "prlimit", limit, TOOL, "--size", "40x30", mode, *out[:-1], "--out", out[-1]],
+                    [*as_user(uid), "prlimit", limit, TOOL, "--size", "40x30", mode, *out[:-1], "--out", out[-1]],
                     capture_output=True, text=True, timeout=120,
                     env=dict(os.environ, LP_NUM_THREADS="8"))
                 if message is None:

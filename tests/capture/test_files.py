@@ -341,6 +341,47 @@ class TargetsTest(unittest.TestCase):
         self.assertIn(("fsync", renames[0]), events[:at])
         self.assertIn(("fsync", directory_fd), events[at + 1:])
 
+    def test_set_synced_in_passes(self):
+        # A set over earlier files: the journal synced, then the directory,
+        # before the first second name; the directory after the last second
+        # name, after the last rename, and after the journal goes.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            args = ("--steps", "0:2", "--size", "40x30", "--out", directory)
+            self.assertEqual(run_tool(*args).returncode, 0)
+            log = os.path.join(OUT_DIR, "set-calls")
+            result = run_tool(*args, prefix=("strace", "-f", "-o", log, "-e",
+                                             "trace=openat,fsync,linkat,renameat,renameat2,"
+                                             "unlinkat"))
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(log) as f:
+                calls = [line.split(None, 1)[1] for line in f if " = " in line]
+        journal_fd = None
+        events = []
+        for call in calls:
+            made = re.match(r'openat\((\w+), "\.logo-capture-journal", [^)]*O_CREAT.*= (\d+)', call)
+            if made:
+                journal_fd = made.group(2)
+            synced = re.match(r"fsync\((\d+)\)\s+= 0", call)
+            if synced:
+                events.append("fsync journal" if synced.group(1) == journal_fd
+                              else f"fsync {synced.group(1)}")
+            for kind in ("linkat", "renameat2?"):
+                moved = re.match(kind + r'\((\d+), "[^"]+", \d+, "([^"]+)"', call)
+                if moved:
+                    events.append(f"{kind[:6]} {moved.group(2)}")
+                    directory_fd = moved.group(1)
+            if re.match(r'unlinkat\(\d+, "\.logo-capture-journal"', call):
+                events.append("journal removed")
+        sync = f"fsync {directory_fd}"
+        links = [i for i, e in enumerate(events) if e.startswith("linkat")]
+        renames = [i for i, e in enumerate(events) if e.startswith("rename") and "step-" in e]
+        removed = events.index("journal removed")
+        self.assertEqual((len(links), len(renames)), (3, 3), events)
+        self.assertEqual(events[links[0] - 2:links[0]], ["fsync journal", sync], events)
+        self.assertIn(sync, events[links[-1]:renames[0]], events)
+        self.assertIn(sync, events[renames[-1]:removed], events)
+        self.assertIn(sync, events[removed:], events)
+
     def test_bad_targets_are_found_before_rendering(self):
         # Without any EGL vendor rendering cannot start, so a message about
         # the target shows that it was checked first.

@@ -20,6 +20,7 @@
 #include "opengl.h"
 #include "options.h"
 #include "output/atomic_file.h"
+#include "output/directory_commit.h"
 #include "output/run_files.h"
 #include "output/standard_output.h"
 #include "output/video_libraries.h"
@@ -107,6 +108,10 @@ int main(int argc, char **argv) {
                     "LOGO_CAPTURE_PROCESSES must be a count from 1 to 8, not '" + processes + "'");
     }
     installCleanupHandlers(clearProgressLine);
+    LockWait wait;
+    wait.seconds = static_cast<double>(options.waitSeconds);
+    wait.notice = reportLine;
+    setCommitWait(wait);
     try {
         if (options.mode == CaptureMode::check) {
             // The exit status is the verdict's: once the line is out and the

@@ -286,6 +286,20 @@ const OptionRow optionTable[] = {
          options.verbose = true;
          return true;
      }},
+    {"wait", 0, "SECONDS",
+     "how long to wait for another run that is putting\n"
+     "files into the same directory, 0 to 2147483647\n"
+     "(default: as long as it takes); a wait past a\n"
+     "second is said in one line, and one that runs\n"
+     "out ends the run with status 1",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseCount(value, options.waitSeconds)) {
+             error =
+                 "--wait needs a whole number of seconds from 0 to 2147483647, not '" + value + "'";
+             return false;
+         }
+         return true;
+     }},
     {"quiet", 'q', nullptr, "print nothing but errors",
      [](const std::string &, CaptureOptions &options, std::string &) {
          options.quiet = true;

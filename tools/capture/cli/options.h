@@ -30,9 +30,10 @@ struct CaptureOptions {
     bool quiet = false;
     bool window = false;                            // check: through a real window on $DISPLAY
     AnimationFormat format = AnimationFormat::gif;  // animation: the kind of file
-    int quality = -1;     // WebP: lossy at 0 to 100, -1 lossless; video: 0 to 100, -1 the default
-    bool dither = false;  // animation to GIF: an ordered dither over the palette
-    int effort = -1;      // --animate: 0 (fastest) to 9 (smallest files), -1 the default
+    int quality = -1;       // WebP: lossy at 0 to 100, -1 lossless; video: 0 to 100, -1 the default
+    bool dither = false;    // animation to GIF: an ordered dither over the palette
+    int effort = -1;        // --animate: 0 (fastest) to 9 (smallest files), -1 the default
+    long waitSeconds = -1;  // for the directory's lock; -1 as long as it takes
     // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for
     // the check, the difference picture, empty for the default name.
     std::string out;

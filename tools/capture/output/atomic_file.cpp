@@ -1,12 +1,6 @@
-// Temporary-then-rename writing. A single file is one rename. A set is put in
-// place under the directory's lock, with interrupting signals held off, in
-// passes each synced before the next: a journal of what is to change, hard
-// links that keep every earlier target under a second name (where the file
-// system has none, the earlier file moves there), then the renames. Removing
-// the journal is the commit point; a failure or a signal before it renames
-// the second names back, so no earlier file is ever lost, and a run that dies
-// leaves the journal for the next one to do the same. An unchangeable target
-// is found by its link failing before anything moves.
+// Temporary-then-rename writing of one file: synced, then one rename under
+// the directory's lock, then the directory synced. The set's commit, which
+// shares the helpers here, is set_commit.
 #include "output/atomic_file.h"
 
 #include <fcntl.h>
@@ -20,14 +14,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "commit_journal.h"
+#include "atomic_file_parts.h"
+#include "output/directory_commit.h"
+#include "output/run_files.h"
 #include "output/write_all.h"
 
 namespace {
-
-std::string cannotWrite(const std::string &target, int code) {
-    return "cannot write '" + target + "': " + std::strerror(code);
-}
 
 void splitPath(const std::string &path, std::string &directory, std::string &name) {
     std::size_t slash = path.rfind('/');
@@ -42,7 +34,12 @@ std::string movedDirectory(const std::string &target) {
     return "the output directory '" + directory + "' was moved or removed during the run";
 }
 
-// The reason a target cannot be written, from the errno of the attempt.
+}  // namespace
+
+std::string cannotWrite(const std::string &target, int code) {
+    return "cannot write '" + target + "': " + std::strerror(code);
+}
+
 std::string targetError(const std::string &target, int code) {
     if (code == ESTALE) {
         return movedDirectory(target);
@@ -53,8 +50,6 @@ std::string targetError(const std::string &target, int code) {
     return cannotWrite(target, code);
 }
 
-// Whether the file at name in directory carries the immutable or the
-// append-only flag, which even root cannot rename over.
 bool isUnchangeable(int directory, const char *name) {
     int descriptor = openat(directory, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
@@ -66,6 +61,8 @@ bool isUnchangeable(int directory, const char *name) {
     close(descriptor);
     return flagged;
 }
+
+namespace {
 
 // The target's state before the run, checked one name at a time.
 bool checkTargetName(int directory, const std::string &target, const std::string &name,
@@ -93,110 +90,23 @@ bool checkTargetName(int directory, const std::string &target, const std::string
     return true;
 }
 
-// The earlier file's permission bits (it is at the name earlier), given to
-// the temporary before it takes the file's place.
+}  // namespace
+
 void keepMode(int directory, const char *earlier, const char *temporary) {
     struct stat info = {};
-    if (fstatat(directory, earlier, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+    // Only a file of this user's lends its bits, and never set-ID ones: a
+    // file another user left at the name must not make this user's new file
+    // writable by all, or set-user-ID.
+    if (fstatat(directory, earlier, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == geteuid()) {
         // Best effort: where the bits cannot be given, the new file keeps
         // the temporary's own mode.
-        if (fchmodat(directory, temporary, info.st_mode & 07777, 0) != 0) {
+        if (fchmodat(directory, temporary, info.st_mode & 0777, 0) != 0) {
             return;
         }
     }
 }
 
-// The target's earlier file under the entry's second name: a hard link, or
-// where the file system has none (EPERM, EOPNOTSUPP) the file itself moved
-// there. False with the reason when the target must not be replaced.
-bool makeBackup(int directory, const AtomicFile &file, const JournalEntry &entry,
-                std::string &error) {
-    if (entry.backup[0] == '\0' ||
-        linkat(directory, entry.target.c_str(), directory, entry.backup, 0) == 0) {
-        return true;
-    }
-    int code = errno;
-    if ((code == EPERM || code == EOPNOTSUPP) && !isUnchangeable(directory, entry.target.c_str())) {
-        if (renameat(directory, entry.target.c_str(), directory, entry.backup) == 0) {
-            return true;
-        }
-        code = errno;
-    }
-    error = cannotWrite(file.target, code);
-    return false;
-}
-
-// What the journal will hold: each target, its temporary and, where it has a
-// file now, the second name that file keeps until the set stands.
-std::vector<JournalEntry> entriesOf(int directory, const std::vector<AtomicFile> &files) {
-    std::vector<JournalEntry> entries(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        entries[i].target = files[i].targetName;
-        std::memcpy(entries[i].temporary, files[i].temporaryName, temporaryNameSize);
-        struct stat info = {};
-        if (fstatat(directory, files[i].targetName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            nameBackup(entries[i].backup, i);
-            // Only a dead run of the same number can have left this name.
-            if (fstatat(directory, entries[i].backup, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                unlinkat(directory, entries[i].backup, 0);
-            }
-        }
-    }
-    return entries;
-}
-
-// The journal, then the second names, then the renames, each pass made
-// durable before the next; then the commit point. Any failure, or a signal
-// before the commit point, rolls every target back.
-bool renameAll(int directory, std::vector<AtomicFile> &files, std::string &error) {
-    std::vector<JournalEntry> entries = entriesOf(directory, files);
-    if (!writeJournal(directory, entries)) {
-        error = cannotWrite(files.front().target, errno);
-        return false;
-    }
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < files.size(); ++i) {
-        ok = heldInterruption() == 0 && makeBackup(directory, files[i], entries[i], error);
-    }
-    if (ok && fsync(directory) != 0) {
-        error = cannotWrite(files.front().target, errno);
-        ok = false;
-    }
-    for (std::size_t i = 0; ok && i < files.size(); ++i) {
-        const char *earlier =
-            entries[i].backup[0] != '\0' ? entries[i].backup : files[i].targetName.c_str();
-        keepMode(directory, earlier, files[i].temporaryName);
-        ok = heldInterruption() == 0;
-        if (ok && renameat(directory, files[i].temporaryName, directory,
-                           files[i].targetName.c_str()) != 0) {
-            error = cannotWrite(files[i].target, errno);
-            ok = false;
-        }
-    }
-    if (ok && heldInterruption() == 0 && fsync(directory) == 0 && removeJournal(directory)) {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            forgetTemporary(files[i].slot);
-            files[i].slot = -1;
-            if (entries[i].backup[0] != '\0') {
-                unlinkat(directory, entries[i].backup, 0);
-            }
-        }
-        return true;
-    }
-    // An interruption ends the process once the targets are back; any other
-    // failure has its reason in error by now, or in errno.
-    if (ok) {
-        error = cannotWrite(files.front().target, errno);
-    }
-    // Where the way back fails part-way, the journal stays for the next run,
-    // which tries again.
-    if (rollBackEntries(directory, entries)) {
-        removeJournal(directory);
-    }
-    return false;
-}
-
-// The run directory is still where the targets name it.
 bool directoryInPlace(const std::vector<AtomicFile> &files, std::string &error) {
     std::string directory;
     std::string name;
@@ -207,14 +117,6 @@ bool directoryInPlace(const std::vector<AtomicFile> &files, std::string &error) 
     }
     return true;
 }
-
-void discardAll(std::vector<AtomicFile> &files) {
-    for (AtomicFile &file : files) {
-        discardAtomicFile(file);
-    }
-}
-
-}  // namespace
 
 bool checkTargets(const std::vector<std::string> &targets, std::string &error) {
     std::string directory;
@@ -287,12 +189,15 @@ bool commitAtomicFile(AtomicFile &file, std::string &error) {
     file.descriptor = -1;
     file.slot = -1;
     AtomicFile &only = one.front();
-    if (!finishAtomicFile(only, error) || !directoryInPlace(one, error)) {
+    if (!finishAtomicFile(only, error) || !directoryInPlace(one, error) ||
+        !beginDirectoryCommit(only.target, false, error)) {
         discardAtomicFile(only);
         return false;
     }
     int directory = runDirectory();
-    // One rename is whole by itself: the last run to rename wins.
+    // One rename is whole by itself: the last run to rename wins. Under the
+    // lock, so it never lands between a set's backups and its commit point,
+    // where the set's rollback would put the earlier file over it.
     holdInterruptions();
     keepMode(directory, only.targetName.c_str(), only.temporaryName);
     bool renamed = heldInterruption() == 0 &&
@@ -300,57 +205,21 @@ bool commitAtomicFile(AtomicFile &file, std::string &error) {
     if (!renamed) {
         error = targetError(only.target, errno);
         discardAtomicFile(only);
+        endDirectoryCommit();
         releaseInterruptions();
         return false;
     }
     forgetTemporary(only.slot);
     only.slot = -1;
     // The rename is durable only once the directory is synced.
-    if (fsync(directory) != 0) {
-        error = cannotWrite(only.target, errno);
+    bool synced = fsync(directory) == 0;
+    int code = errno;
+    endDirectoryCommit();
+    if (!synced) {
+        error = cannotWrite(only.target, code);
         return false;
     }
     return true;
-}
-
-bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error) {
-    if (files.empty()) {
-        return true;
-    }
-    for (AtomicFile &file : files) {
-        if (!finishAtomicFile(file, error)) {
-            discardAll(files);
-            return false;
-        }
-    }
-    if (!directoryInPlace(files, error)) {
-        discardAll(files);
-        return false;
-    }
-    int directory = runDirectory();
-    // One set at a time in a directory; a commit a dead run left half done is
-    // undone before this one starts.
-    if (!lockRunDirectory()) {
-        error = "cannot lock the output directory for '" + files.front().target +
-                "': " + std::strerror(errno);
-        discardAll(files);
-        return false;
-    }
-    if (!recoverInterruptedCommit(directory)) {
-        error = "cannot undo what an interrupted earlier run left for '" + files.front().target +
-                "': " + std::strerror(errno);
-        discardAll(files);
-        unlockRunDirectory();
-        return false;
-    }
-    holdInterruptions();
-    bool renamed = renameAll(directory, files, error);
-    discardAll(files);
-    unlockRunDirectory();
-    if (!renamed) {
-        releaseInterruptions();
-    }
-    return renamed;
 }
 
 void discardAtomicFile(AtomicFile &file) {

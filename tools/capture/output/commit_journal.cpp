@@ -1,8 +1,9 @@
-// The journal is one small file, .logo-capture-journal, in the run directory:
-// a header line, then each entry's target, temporary and backup names ended
-// by NUL bytes, then a line with the count of entries and a hash of all
-// before it. A journal whose last line is missing or does not match was cut
-// short while being written, before any name changed, and is simply removed.
+// The journal is trusted only when the file is one this tool can have made:
+// a regular file (opened without following a link or waiting on a FIFO),
+// owned by this user, writable by nobody else, with one name, and no larger
+// than the largest journal a run writes. Anything else in its place is named
+// and left alone: another user who can write into the directory can make a
+// run refuse, never make it rename or remove a name the journal lists.
 #include "commit_journal.h"
 
 #include <fcntl.h>
@@ -10,37 +11,49 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <string>
 
-#include "output/atomic_file.h"
 #include "output/write_all.h"
+
+const char journalName[] = ".logo-capture-journal";
 
 namespace {
 
-const char journalName[] = ".logo-capture-journal";
-const char journalHeader[] = "logo-capture journal 1\n";
-
-// FNV-1a, 64 bits: enough to tell a whole journal from a torn one.
-std::uint64_t hashOf(const std::string &text) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (char c : text) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string trailerOf(const std::string &body, std::size_t count) {
-    char line[64];
-    std::snprintf(line, sizeof line, "end %zu %016llx\n", count,
-                  static_cast<unsigned long long>(hashOf(body)));
-    return line;
+bool statName(int directory, const char *name, struct stat &info) {
+    return fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool exists(int directory, const char *name) {
     struct stat info = {};
-    return fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return statName(directory, name, info);
+}
+
+// A regular file of this user's: what a second name made by this tool is.
+// Anything else is not renamed over a target.
+bool isOwnFile(int directory, const char *name) {
+    struct stat info = {};
+    return statName(directory, name, info) && S_ISREG(info.st_mode) && info.st_uid == geteuid();
+}
+
+// Reads up to size bytes; text keeps what there was. False with errno set.
+bool readAtMost(int descriptor, std::string &text, std::size_t size) {
+    text.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t part = read(descriptor, &text[got], size - got);
+        if (part < 0 && errno == EINTR) {
+            continue;
+        }
+        if (part < 0) {
+            return false;
+        }
+        if (part == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(part);
+    }
+    text.resize(got);
+    return true;
 }
 
 // Removes name; a name already gone is no failure.
@@ -48,63 +61,66 @@ bool removeName(int directory, const char *name) {
     return unlinkat(directory, name, 0) == 0 || errno == ENOENT;
 }
 
-bool readJournal(int directory, std::string &text) {
-    int descriptor = openat(directory, journalName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) {
-        return false;
-    }
-    char chunk[65536];
-    ssize_t got = 0;
-    while ((got = read(descriptor, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            int code = errno;
-            close(descriptor);
-            errno = code;
-            return false;
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(descriptor);
-    return true;
+std::string kindOf(mode_t mode) {
+    return S_ISDIR(mode)    ? "a directory"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISSOCK(mode) ? "a socket"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+                            : "not a regular file";
 }
 
-// The entries of a whole journal; false when it is torn or not one of ours.
-bool parseJournal(const std::string &text, std::vector<JournalEntry> &entries) {
-    std::size_t headerSize = sizeof journalHeader - 1;
-    std::size_t end = text.rfind("end ");
-    if (text.compare(0, headerSize, journalHeader) != 0 || end == std::string::npos ||
-        end < headerSize) {
-        return false;
-    }
-    std::vector<std::string> fields;
-    std::size_t at = headerSize;
-    while (at < end) {
-        std::size_t stop = text.find('\0', at);
-        if (stop == std::string::npos || stop >= end) {
-            return false;
+enum class Opened { none, own, foreign, failed };
+
+// The journal's bytes when the file is this tool's; why it is not otherwise.
+Opened readOwnJournal(int directory, std::string &text, std::string &why) {
+    int descriptor =
+        openat(directory, journalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) {
+            return Opened::none;
         }
-        fields.push_back(text.substr(at, stop - at));
-        at = stop + 1;
-    }
-    std::size_t count = fields.size() / 3;
-    if (fields.size() % 3 != 0 || text.substr(end) != trailerOf(text.substr(0, end), count)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < fields.size(); i += 3) {
-        JournalEntry entry;
-        entry.target = fields[i];
-        if (fields[i + 1].size() >= temporaryNameSize ||
-            fields[i + 2].size() >= temporaryNameSize) {
-            return false;
+        if (errno == ELOOP) {
+            why = "it is a symbolic link";
+            return Opened::foreign;
         }
-        std::memcpy(entry.temporary, fields[i + 1].c_str(), fields[i + 1].size() + 1);
-        std::memcpy(entry.backup, fields[i + 2].c_str(), fields[i + 2].size() + 1);
-        entries.push_back(entry);
+        if (errno == EACCES) {
+            why = "this user cannot read it";
+            return Opened::foreign;
+        }
+        return Opened::failed;
     }
-    return true;
+    struct stat info = {};
+    Opened verdict = Opened::own;
+    if (fstat(descriptor, &info) != 0) {
+        verdict = Opened::failed;
+    } else if (!S_ISREG(info.st_mode)) {
+        why = "it is " + kindOf(info.st_mode);
+        verdict = Opened::foreign;
+    } else if (info.st_uid != geteuid()) {
+        why = "it belongs to user " + std::to_string(info.st_uid);
+        verdict = Opened::foreign;
+    } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        why = "others may write to it";
+        verdict = Opened::foreign;
+    } else if (info.st_nlink != 1) {
+        why = "it has other names";
+        verdict = Opened::foreign;
+    } else if (static_cast<unsigned long long>(info.st_size) > journalSizeLimit) {
+        why = "it is larger than any journal of this tool (" + std::to_string(info.st_size) +
+              " bytes)";
+        verdict = Opened::foreign;
+    }
+    if (verdict == Opened::own) {
+        // The file may have grown since fstat: what lies past that is not read.
+        verdict = readAtMost(descriptor, text, static_cast<std::size_t>(info.st_size))
+                      ? Opened::own
+                      : Opened::failed;
+    }
+    int code = errno;
+    close(descriptor);
+    errno = code;
+    return verdict;
 }
 
 // One target back as it was; false with errno set when it cannot be.
@@ -114,8 +130,12 @@ bool rollBackEntry(int directory, const JournalEntry &entry) {
         // Before the backup was made nothing had moved: the target is the
         // earlier file. After, the backup is the earlier file, and where the
         // target is still that same file rename does nothing, so the second
-        // name is removed by hand.
-        if (exists(directory, entry.backup)) {
+        // name is removed by hand. A second name that is not this user's own
+        // file was not made by this tool and is not put over the target.
+        if (exists(directory, entry.backup) && !isOwnFile(directory, entry.backup)) {
+            errno = EPERM;
+            ok = false;
+        } else if (exists(directory, entry.backup)) {
             ok = renameat(directory, entry.backup, directory, entry.target.c_str()) == 0 &&
                  removeName(directory, entry.backup);
         }
@@ -134,18 +154,11 @@ bool rollBackEntry(int directory, const JournalEntry &entry) {
 }  // namespace
 
 bool writeJournal(int directory, const std::vector<JournalEntry> &entries) {
-    std::string text = journalHeader;
-    for (const JournalEntry &entry : entries) {
-        text += entry.target;
-        text += '\0';
-        text += entry.temporary;
-        text += '\0';
-        text += entry.backup;
-        text += '\0';
-    }
-    text += trailerOf(text, entries.size());
+    std::string text = encodeJournal(entries);
+    // O_EXCL: the lock's holder has removed any journal of its own before, so
+    // whatever is there is not one to write through.
     int descriptor =
-        openat(directory, journalName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        openat(directory, journalName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         return false;
     }
@@ -181,15 +194,23 @@ bool rollBackEntries(int directory, const std::vector<JournalEntry> &entries) {
     return ok;
 }
 
-bool recoverInterruptedCommit(int directory) {
+Recovery recoverInterruptedCommit(int directory, std::string &why) {
     std::string text;
-    if (!readJournal(directory, text)) {
-        return errno == ENOENT;
+    switch (readOwnJournal(directory, text, why)) {
+        case Opened::none: return Recovery::clean;
+        case Opened::foreign: return Recovery::foreign;
+        case Opened::failed: return Recovery::failed;
+        case Opened::own: break;
     }
     std::vector<JournalEntry> entries;
-    // A torn journal was never synced, so no name had changed yet.
-    if (parseJournal(text, entries) && !rollBackEntries(directory, entries)) {
-        return false;
+    switch (decodeJournal(text.data(), text.size(), entries, why)) {
+        case JournalReading::foreign: return Recovery::foreign;
+        case JournalReading::whole:
+            if (!rollBackEntries(directory, entries)) {
+                return Recovery::failed;
+            }
+            break;
+        case JournalReading::torn: break;
     }
-    return removeJournal(directory);
+    return removeJournal(directory) ? Recovery::clean : Recovery::failed;
 }

@@ -4,21 +4,15 @@
 // so a handler sees either an empty slot or a whole name.
 #include "output/run_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include "commit_journal.h"
 
 namespace {
 
@@ -35,7 +29,6 @@ std::atomic<int> directoryDescriptor{-1};
 std::atomic<unsigned> nameCounter{0};
 // Set once before the handlers are installed, so a handler reads it whole.
 void (*interruptCallback)() = nullptr;
-int lockDescriptor = -1;
 
 const int interruptingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -68,35 +61,6 @@ void removeRunFiles(int signalNumber) {
     // an interrupted run and not a failed one.
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
-}
-
-// The process number in a name of the form .logo-capture-PID-N.tmp or .old,
-// or 0 for any other name.
-long ownerOf(const char *name) {
-    const char prefix[] = ".logo-capture-";
-    if (std::strncmp(name, prefix, sizeof prefix - 1) != 0) {
-        return 0;
-    }
-    char *end = nullptr;
-    long owner = std::strtol(name + sizeof prefix - 1, &end, 10);
-    if (owner <= 0 || *end != '-' || std::isdigit(static_cast<unsigned char>(end[1])) == 0) {
-        return 0;
-    }
-    std::strtoul(end + 1, &end, 10);
-    return std::strcmp(end, ".tmp") == 0 || std::strcmp(end, ".old") == 0 ? owner : 0;
-}
-
-// Run at the first opening: the state a dead run left is undone before this
-// run adds to it. A failure here leaves things for the commit, which reports
-// it.
-void tidyRunDirectory() {
-    if (!lockRunDirectory()) {
-        return;
-    }
-    if (recoverInterruptedCommit(directoryDescriptor.load())) {
-        removeStaleRunFiles();
-    }
-    unlockRunDirectory();
 }
 
 }  // namespace
@@ -138,60 +102,7 @@ bool openRunDirectory(const char *directory) {
         close(descriptor);
         return openRunDirectory(directory);
     }
-    tidyRunDirectory();
     return true;
-}
-
-bool lockRunDirectory() {
-    // A descriptor of its own, opened after the drawing helpers were forked,
-    // so the lock ends with this process alone.
-    lockDescriptor = openat(directoryDescriptor.load(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lockDescriptor < 0) {
-        return false;
-    }
-    while (flock(lockDescriptor, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            int code = errno;
-            unlockRunDirectory();
-            errno = code;
-            return false;
-        }
-    }
-    return true;
-}
-
-void unlockRunDirectory() {
-    if (lockDescriptor >= 0) {
-        close(lockDescriptor);
-        lockDescriptor = -1;
-    }
-}
-
-void removeStaleRunFiles() {
-    int listing = openat(directoryDescriptor.load(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (entries == nullptr) {
-        if (listing >= 0) {
-            close(listing);
-        }
-        return;
-    }
-    long self = static_cast<long>(getpid());
-    while (const dirent *entry = readdir(entries)) {
-        long owner = ownerOf(entry->d_name);
-        // ESRCH: no such process. One that exists but is another user's
-        // (EPERM) is alive.
-        if (owner != 0 && owner != self && kill(static_cast<pid_t>(owner), 0) != 0 &&
-            errno == ESRCH) {
-            unlinkat(directoryDescriptor.load(), entry->d_name, 0);
-        }
-    }
-    closedir(entries);
-}
-
-void nameBackup(char (&name)[temporaryNameSize], std::size_t index) {
-    std::snprintf(name, temporaryNameSize, ".logo-capture-%ld-%zu.old", static_cast<long>(getpid()),
-                  index);
 }
 
 int runDirectory() { return directoryDescriptor.load(); }
@@ -211,8 +122,7 @@ int createTemporary(char (&name)[temporaryNameSize], int &descriptor) {
     // removes it too. O_EXCL never opens what is there already: at worst the
     // handler removes the leftover of an earlier run of the same process number.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::snprintf(slotNames[slot], temporaryNameSize, ".logo-capture-%ld-%u.tmp",
-                      static_cast<long>(getpid()), nameCounter.fetch_add(1));
+        nameTemporary(slotNames[slot], static_cast<long>(getpid()), nameCounter.fetch_add(1));
         slotStates[slot].store(filledSlot);
         descriptor =
             openat(directory, slotNames[slot], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

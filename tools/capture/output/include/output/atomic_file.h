@@ -1,14 +1,14 @@
 // Files that appear whole or not at all: written under a short temporary name
 // in the target's own directory, synced, then renamed over the target, one
-// file or a whole set at once. Used by main and by the PNG, GIF and WebP
-// writers.
+// file (atomic_file.cpp) or a whole set at once (set_commit.cpp). Used by
+// main and by the PNG, GIF, WebP and video writers.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "output/run_files.h"
+#include "output/run_file_names.h"
 
 struct AtomicFile {
     std::string target;      // the path asked for
@@ -35,18 +35,18 @@ struct AtomicFile {
 // the commit does it for a file still open.
 [[nodiscard]] bool finishAtomicFile(AtomicFile &file, std::string &error);
 
-// Puts the finished temporary in place of its target by one rename, keeping
-// the mode of a file that was there; of runs writing one target the last to
-// rename wins. A symbolic link at the target is replaced itself (what it
-// points to is left alone), and a name with other hard links gets a file of
-// its own. On failure the temporary is removed and the target kept; an
-// interrupting signal before the rename ends the process that way too.
+// Puts the finished temporary in place of its target by one rename under the
+// directory's lock, keeping the mode of a file of this user's that was there;
+// of runs writing one target the last to rename wins. A symbolic link at the target is replaced
+// itself (what it points to is left alone), and a name with other hard links gets a file of its
+// own. On failure the temporary is removed and the target kept; an interrupting signal before the
+// rename ends the process that way too.
 [[nodiscard]] bool commitAtomicFile(AtomicFile &file, std::string &error);
 
 // The same for a whole set, under the directory's lock and with a journal, so
 // that every target gets its new file or every target keeps what it had,
-// even if the process dies on the way (the next run into the directory puts
-// the earlier set back). An interrupting signal before the commit point
+// even if the process dies on the way (the next commit into the directory
+// puts the earlier set back). An interrupting signal before the commit point
 // restores the earlier set and ends the process by the signal.
 [[nodiscard]] bool commitAtomicFiles(std::vector<AtomicFile> &files, std::string &error);
 
