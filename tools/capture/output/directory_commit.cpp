@@ -2,9 +2,9 @@
 // then fails with EPERM, not ESRCH, and its files stay.
 #include "output/directory_commit.h"
 
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -82,8 +82,7 @@ JournalReading decodeJournal(const char *data, std::size_t size, std::vector<Jou
         fields.push_back(text.substr(at, stop - at));
         at = stop + 1;
     }
-    if (fields.size() % 3 != 0 ||
-        text.compare(end, std::string::npos, endLineOf(data, end, fields.size() / 3)) != 0) {
+    if (fields.size() % 3 != 0 || text.substr(end) != endLineOf(data, end, fields.size() / 3)) {
         return JournalReading::torn;
     }
     if (text.compare(0, headerSize, journalHeader) != 0) {

@@ -13,9 +13,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "output/atomic_file.h"
 #include "atomic_file_parts.h"
 #include "commit_journal.h"
+#include "output/atomic_file.h"
 #include "output/directory_commit.h"
 #include "output/run_files.h"
 
