@@ -1,9 +1,13 @@
 // The GLUT calls the program makes, for a page: the window is the page's canvas,
 // the keys and taps come from the page, and the main loop draws one idle step
 // and one display per animation frame of the browser, as the desktop loop does
-// per drawn frame. Linked into the program by web/CMakeLists.txt (--js-library).
-// The page reads Module.frames, Module.steps and Module.firstFrameTime, may set
-// Module.frozenStep, and hears of the end through Module.onExit.
+// per drawn frame, for as long as a step changes the picture: once the flight
+// is at rest (or frozen) no frame is drawn until a key, a tap or a new size.
+// Linked into the program by web/CMakeLists.txt (--js-library).
+// The page reads Module.frames, Module.steps, Module.drawnSize,
+// Module.firstFrameTime and Module.moving(), may set Module.frozenStep,
+// Module.stillStart and Module.stage (the element whose taps scatter), and
+// hears of the start and the end through Module.onStart and Module.onExit.
 //
 // The program draws upside down (web/gl_fixes.cpp) into a framebuffer of its
 // own, which the buffer swap copies onto the canvas turned the right way up:
@@ -18,8 +22,10 @@ mergeInto(LibraryManager.library, {
     special: 0,
     reshape: 0,
     idle: 0,
+    // The animation frame asked for, 0 when none is.
     request: 0,
     ended: false,
+    sizeObserver: null,
     // The framebuffer the program draws into and the single-sample one its
     // multisampled picture is resolved into; none on a WebGL 1 context.
     target: null,
@@ -39,8 +45,9 @@ mergeInto(LibraryManager.library, {
     end: function (status) {
       pageGlut.ended = true;
       cancelAnimationFrame(pageGlut.request);
+      pageGlut.request = 0;
       window.removeEventListener('keydown', pageGlut.onKeydown, true);
-      Module['canvas'].removeEventListener('click', pageGlut.onClick);
+      pageGlut.stage().removeEventListener('click', pageGlut.onClick);
       if (Module['onExit']) Module['onExit'](status);
     },
 
@@ -98,16 +105,61 @@ mergeInto(LibraryManager.library, {
       gl.bindFramebuffer(gl.FRAMEBUFFER, t.drawn);
     },
 
-    // The drawing buffer follows the canvas's size on the page, as a window's
-    // framebuffer follows the window; the program hears of it through reshape.
-    fitCanvas: function () {
+    stage: function () {
+      return Module['stage'] || Module['canvas'];
+    },
+
+    // The drawing buffer follows the canvas's size in device pixels, as a
+    // window's framebuffer follows the window, so that each pixel of the
+    // picture is one pixel of the screen. The browser reports the device-pixel
+    // box exactly (a CSS size times the ratio, rounded, is often a pixel off
+    // where the canvas lands); where it cannot, or reports a box of another
+    // ratio than the page's (a device emulation that scales the page), the CSS
+    // box times the ratio is the nearest guess.
+    watchSize: function () {
       var canvas = Module['canvas'];
-      var ratio = window.devicePixelRatio || 1;
-      var box = canvas.getBoundingClientRect();
-      var width = Math.max(1, Math.round(box.width * ratio));
-      var height = Math.max(1, Math.round(box.height * ratio));
-      if (width == canvas.width && height == canvas.height) return;
-      pageGlut.resize(width, height);
+      function fitted(entries) {
+        var entry = entries[entries.length - 1], ratio = window.devicePixelRatio || 1;
+        var box = entry.contentBoxSize ? entry.contentBoxSize[0] : null;
+        var width = (box ? box.inlineSize : entry.contentRect.width) * ratio;
+        var height = (box ? box.blockSize : entry.contentRect.height) * ratio;
+        var exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+        if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
+          pageGlut.fit(exact.inlineSize, exact.blockSize);
+        } else {
+          pageGlut.fit(Math.round(width), Math.round(height));
+        }
+      }
+      if (typeof ResizeObserver == 'undefined') {
+        window.addEventListener('resize', pageGlut.fitToBox);
+        pageGlut.fitToBox();
+        return;
+      }
+      pageGlut.sizeObserver = new ResizeObserver(fitted);
+      try {
+        pageGlut.sizeObserver.observe(canvas, {box: 'device-pixel-content-box'});
+      } catch (unknownBox) {
+        pageGlut.sizeObserver.observe(canvas);
+      }
+    },
+
+    // The CSS box times the ratio, for a browser without ResizeObserver.
+    fitToBox: function () {
+      var box = Module['canvas'].getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      pageGlut.fit(Math.round(box.width * ratio), Math.round(box.height * ratio));
+    },
+
+    // A new buffer size reaches the program through reshape and is drawn at
+    // once, before the browser shows the cleared canvas.
+    fit: function (width, height) {
+      var canvas = Module['canvas'];
+      width = Math.max(1, width);
+      height = Math.max(1, height);
+      if (pageGlut.ended || (width == canvas.width && height == canvas.height)) return;
+      pageGlut.call(function () {
+        pageGlut.resize(width, height);
+        pageGlut.draw();
+      });
     },
 
     resize: function (width, height) {
@@ -123,14 +175,32 @@ mergeInto(LibraryManager.library, {
       Module['steps']++;
     },
 
-    frame: function () {
-      pageGlut.call(function () {
-        pageGlut.fitCanvas();
-        if (Module['frozenStep'] === undefined) pageGlut.step();
-        {{{ makeDynCall('v', 'pageGlut.display') }}}();
-        if (!Module['frames']) Module['firstFrameTime'] = performance.now();
-        Module['frames']++;
+    // Whether the next idle step would change the picture.
+    moving: function () {
+      return Module['frozenStep'] === undefined && !_flightAtRest();
+    },
+
+    draw: function () {
+      var canvas = Module['canvas'];
+      {{{ makeDynCall('v', 'pageGlut.display') }}}();
+      if (!Module['frames']) Module['firstFrameTime'] = performance.now();
+      Module['frames']++;
+      Module['drawnSize'] = [canvas.width, canvas.height];
+    },
+
+    // Asks for one animation frame, unless one is asked for already.
+    wake: function () {
+      if (!pageGlut.ended && !pageGlut.request) {
         pageGlut.request = requestAnimationFrame(pageGlut.frame);
+      }
+    },
+
+    frame: function () {
+      pageGlut.request = 0;
+      pageGlut.call(function () {
+        if (pageGlut.moving()) pageGlut.step();
+        pageGlut.draw();
+        if (pageGlut.moving()) pageGlut.wake();
       });
     },
 
@@ -142,10 +212,13 @@ mergeInto(LibraryManager.library, {
     },
     characterKeys: {'Escape': 27, 'Enter': 13, 'Tab': 9, 'Backspace': 8, 'Delete': 127},
 
+    // A key may set the flight going again (space), or change nothing, which
+    // costs one frame.
     keyboardKey: function (code) {
       pageGlut.call(function () {
         {{{ makeDynCall('viii', 'pageGlut.keyboard') }}}(code, 0, 0);
       });
+      pageGlut.wake();
     },
 
     // Every key reaches the program as GLUT would hand it over, but the
@@ -163,11 +236,12 @@ mergeInto(LibraryManager.library, {
         pageGlut.call(function () {
           {{{ makeDynCall('viii', 'pageGlut.special') }}}(pageGlut.specialKeys[key], 0, 0);
         });
+        pageGlut.wake();
       }
     },
 
-    // A click or a tap on the canvas is a press of space: the same key
-    // reaches the same callback.
+    // A click or a tap anywhere on the stage, the canvas or its bars, is a
+    // press of space: the same key reaches the same callback.
     onClick: function (event) {
       event.preventDefault();
       pageGlut.keyboardKey(32);
@@ -236,23 +310,35 @@ mergeInto(LibraryManager.library, {
     pageGlut.idle = callback;
   },
 
-  // Every animation frame is drawn, so a redraw request has nothing to add.
+  // The idle step asks for a redraw every time; the page draws a frame after
+  // every step it takes, and takes steps while they change the picture.
   glutPostRedisplay: function () {},
   // The browser shows the canvas when the animation frame ends.
   glutSwapBuffers: function () {
     pageGlut.present();
   },
 
+  // A frozen flight takes its first steps at once and no more after; a still
+  // start (for visitors who asked for less motion) takes the steps of a whole
+  // flight at once, so the first frame shows the logo assembled, and the
+  // flight comes with the next space or tap.
   glutMainLoop: function () {
     Module['frames'] = 0;
     Module['steps'] = 0;
-    // A frozen flight: its first steps are taken at once, no more after.
-    for (var i = 0; i < (Module['frozenStep'] || 0); i++) pageGlut.step();
+    Module['moving'] = pageGlut.moving;
+    if (Module['frozenStep'] !== undefined) {
+      for (var i = 0; i < Module['frozenStep']; i++) pageGlut.step();
+    } else if (Module['stillStart']) {
+      // A flight ends within a few hundred steps; the bound only guards the loop.
+      for (var j = 0; j < 100000 && pageGlut.moving(); j++) pageGlut.step();
+    }
     var canvas = Module['canvas'];
     {{{ makeDynCall('vii', 'pageGlut.reshape') }}}(canvas.width, canvas.height);
     window.addEventListener('keydown', pageGlut.onKeydown, true);
-    canvas.addEventListener('click', pageGlut.onClick);
-    pageGlut.request = requestAnimationFrame(pageGlut.frame);
+    pageGlut.stage().addEventListener('click', pageGlut.onClick);
+    pageGlut.watchSize();
+    if (Module['onStart']) Module['onStart']();
+    pageGlut.wake();
     // Back to the browser's event loop; main never returns.
     throw 'unwind';
   }

@@ -90,7 +90,7 @@ def main():
         for label, query, golden in GOLDENS:
             logo_page.open_page(browser, server, query)
             if not query:
-                logo_page.wait_steps(browser, 239)
+                logo_page.wait_at_rest(browser)
             expected = xharness.load_png(os.path.join(TESTS, golden))
             rows.append((label, golden) + compare(logo_page.canvas_picture(browser), expected))
             if not query:
@@ -100,7 +100,7 @@ def main():
                              golden) + compare(saved[::-1], expected))
 
         logo_page.open_page(browser, server, width=400)
-        logo_page.wait_steps(browser, 239)
+        logo_page.wait_at_rest(browser)
         xharness.save_png(browser.screenshot(0, 0, 400, browser.evaluate("innerHeight")),
                           os.path.join(args.page, "page.png"))
         faults = logo_page.faults(browser.console)

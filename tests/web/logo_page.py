@@ -24,6 +24,8 @@ def open_page(browser, server, query="", width=300, timeout=30.0):
     height = width * 3 // 4
     browser.resize(width, height + 200)
     load(browser, server.address + "index.html" + query, timeout)
+    # The line of text is the program's once it runs, and may wrap.
+    browser.wait_for("Module.frames > 0", "the program's first frame", timeout)
     text = browser.evaluate("Math.ceil(document.querySelector('header')"
                             ".getBoundingClientRect().height)")
     browser.resize(width, height + text)
@@ -56,12 +58,14 @@ def show_webgl2(browser, identifier):
 
 
 def wait_frames(browser, count, timeout=30.0, width=300, height=225):
-    """Waits until count frames have been drawn since the canvas had the size
-    width x height; returns the page's frame count."""
-    sized = (f"(function () {{ var c = document.getElementById('canvas');"
-             f" return c.width == {width} && c.height == {height} && Module.frames + 1; }})()")
-    start = browser.wait_for(sized, f"the canvas at {width}x{height}", timeout) - 1
-    return browser.wait_for(f"Module.frames >= {start + count} && Module.frames",
+    """Waits until a frame has been drawn with the canvas at width x height,
+    then for count frames in all since the canvas took that size (the first
+    of them drawn as it did); returns the page's frame count."""
+    drawn = (f"(function () {{ var c = document.getElementById('canvas'), d = Module.drawnSize;"
+             f" return c.width == {width} && c.height == {height} && d && d[0] == {width}"
+             f" && d[1] == {height} && Module.frames; }})()")
+    first = browser.wait_for(drawn, f"a frame at {width}x{height}", timeout)
+    return browser.wait_for(f"Module.frames >= {first + count - 1} && Module.frames",
                             f"{count} frames at {width}x{height}", timeout)
 
 
@@ -69,6 +73,13 @@ def wait_steps(browser, count, timeout=150.0):
     """Waits until the flight has taken count steps and a frame shows the last."""
     return browser.wait_for(f"Module.steps >= {count} && Module.frames > 0 && Module.steps",
                             f"{count} steps of the flight", timeout)
+
+
+def wait_at_rest(browser, timeout=150.0):
+    """Waits until the flight has come to rest, its last step drawn; returns the step count."""
+    return browser.wait_for("typeof Module.moving == 'function' && !Module.moving()"
+                            " && Module.frames > 0 && Module.steps",
+                            "the flight to come to rest", timeout)
 
 
 def canvas_box(browser):

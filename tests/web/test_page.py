@@ -119,8 +119,7 @@ class FlightTest(PageCase):
     def setUpClass(cls):
         super().setUpClass()
         logo_page.open_page(cls.browser, cls.server)
-        # A frame after the last step shows the assembled logo.
-        logo_page.wait_steps(cls.browser, FLIGHT + 2)
+        cls.rested_after = logo_page.wait_at_rest(cls.browser)
         cls.assembled = logo_page.canvas_picture(cls.browser)
 
     def test_assembled_page_matches_the_window(self):
@@ -139,7 +138,7 @@ class FlightTest(PageCase):
         scattered = logo_page.canvas_picture(self.browser)
         self.assertGreater(xharness.differing_fraction(scattered, self.assembled), 0.1,
                            "space left the logo assembled")
-        logo_page.wait_steps(self.browser, pressed + FLIGHT + 2)
+        logo_page.wait_at_rest(self.browser)
         self.assert_like(logo_page.canvas_picture(self.browser), self.assembled, "reassembled")
 
 
@@ -153,7 +152,7 @@ class FrozenStepTest(PageCase):
             with self.subTest(step=step):
                 self.open(f"?step={step}")
                 before, after = logo_page.browser_frames(self.browser, 5)
-                self.assertGreater(after, before, "the frozen page stopped drawing")
+                self.assertEqual(after, before, "the frozen page draws the same picture again")
                 self.assertEqual(self.browser.evaluate("Module.steps"), step)
                 golden = xharness.load_png(os.path.join(CAPTURE_GOLDEN, f"step-{frame:04d}.png"))
                 self.assert_like(logo_page.canvas_picture(self.browser), golden,
@@ -232,13 +231,13 @@ class ProportionTest(PageCase):
 
     def test_a_tap_on_a_phone_scatters_and_the_pieces_reassemble(self):
         self.open_viewport(*self.VIEWPORTS[0][1:])
-        logo_page.wait_steps(self.browser, FLIGHT + 2)
+        logo_page.wait_at_rest(self.browser)
         assembled = logo_page.canvas_picture(self.browser)
         tapped = self.scatter("tap")
         logo_page.wait_steps(self.browser, tapped + 1)
         self.assertGreater(xharness.differing_fraction(logo_page.canvas_picture(self.browser),
                                                        assembled), 0.1, "the tap scattered nothing")
-        logo_page.wait_steps(self.browser, tapped + FLIGHT + 2)
+        logo_page.wait_at_rest(self.browser)
         self.assert_like(logo_page.canvas_picture(self.browser), assembled, "reassembled on a phone")
 
 
@@ -343,34 +342,33 @@ class LoadFailureTest(PageCase):
     uncaught exception left on the console."""
 
     def test_each_failure_says_what_went_wrong(self):
-        with tempfile.TemporaryDirectory(dir=OUT_DIR) as folder:
-            for missing in ("logo.wasm", "logo.js"):
-                os.makedirs(os.path.join(folder, missing))
+        # A page opened as a file fetches nothing, so its console stays clean.
+        cases = [("logo.wasm", "logo.wasm is missing"), ("logo.js", "logo.js is missing"),
+                 ("file", "from a file")]
+        for missing, words in cases:
+            with self.subTest(case=missing), tempfile.TemporaryDirectory(dir=OUT_DIR) as folder:
                 for name in ("index.html", "logo.js", "logo.wasm"):
                     if name != missing:
-                        shutil.copy(os.path.join(PAGE, name), os.path.join(folder, missing))
-            # A page opened as a file fetches nothing, so its console stays clean.
-            cases = [("logo.wasm", None, "logo.wasm is missing"),
-                     ("logo.js", None, "logo.js is missing"),
-                     ("file", "file://" + os.path.abspath(PAGE) + "/index.html", "from a file")]
-            with headless.PageServer(folder) as server:
-                for case, url, words in cases:
-                    with self.subTest(case=case):
-                        del self.browser.console[:]
-                        self.browser.navigate(url or f"{server.address}{case}/index.html")
-                        text = self.browser.wait_for(
-                            f"document.readyState == 'complete' && document.getElementById"
-                            f"('status').textContent.indexOf({json.dumps(words)}) >= 0"
-                            f" && document.getElementById('status').textContent",
-                            f"the page to say '{words}'")
-                        self.assertNotIn("Aborted", text)
-                        logo_page.browser_frames(self.browser, 2)
-                        uncaught = [t for kind, t in self.browser.console
-                                    if kind == "exception" or "uncaught" in t.lower()]
-                        self.assertEqual(uncaught, [], "uncaught on the console")
-                        if url:
-                            self.assertEqual(logo_page.faults(self.browser.console), [],
-                                             "faults on the console of a page opened as a file")
+                        shutil.copy(os.path.join(PAGE, name), folder)
+                del self.browser.console[:]
+                with headless.PageServer(folder) as server:
+                    if missing == "file":
+                        self.browser.navigate("file://" + os.path.abspath(PAGE) + "/index.html")
+                    else:
+                        self.browser.navigate(f"{server.address}index.html")
+                    text = self.browser.wait_for(
+                        f"document.readyState == 'complete' && document.getElementById"
+                        f"('status').textContent.indexOf({json.dumps(words)}) >= 0"
+                        f" && document.getElementById('status').textContent",
+                        f"the page to say '{words}'")
+                    self.assertNotIn("Aborted", text)
+                    logo_page.browser_frames(self.browser, 2)
+                uncaught = [t for kind, t in self.browser.console
+                            if kind == "exception" or "uncaught" in t.lower()]
+                self.assertEqual(uncaught, [], "uncaught on the console")
+                if missing == "file":
+                    self.assertEqual(logo_page.faults(self.browser.console), [],
+                                     "faults on the console of a page opened as a file")
         # The failed fetches are the browser's own report of what the page says.
         del self.browser.console[:]
 
