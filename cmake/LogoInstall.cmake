@@ -29,10 +29,10 @@ logo_harden(${logo_programs})
 if(WIN32)
   # The zip's one folder (LogoPackage.cmake): the program beside its README and
   # licence, as text files Windows opens.
+  include(${CMAKE_CURRENT_LIST_DIR}/LogoWindowsFiles.cmake)
   install(PROGRAMS $<TARGET_FILE:logo> DESTINATION .
     RENAME ${LOGO_PACKAGE_NAME}${CMAKE_EXECUTABLE_SUFFIX})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
-  install(FILES ${logo_packaging_dir}/copyright DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${logo_windows_readme} ${logo_windows_licence} DESTINATION .)
   return()
 endif()
 

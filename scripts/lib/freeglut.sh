@@ -6,10 +6,12 @@
 
 freeglut_version=3.4.0-1
 
-# freeglut_ready PREFIX: whether PREFIX holds a finished build of the pinned version.
+# freeglut_ready PREFIX: whether PREFIX holds a finished build of the pinned
+# version, with the licence notice that must travel with every copy (COPYING).
 freeglut_ready() {
     [ "$(cat "$1/debian-version" 2>/dev/null)" = "$freeglut_version" ] &&
-        [ -f "$1/lib/cmake/FreeGLUT/FreeGLUTConfig.cmake" ] && [ -f "$1/lib/libglut.a" ]
+        [ -f "$1/lib/cmake/FreeGLUT/FreeGLUTConfig.cmake" ] && [ -f "$1/lib/libglut.a" ] &&
+        [ -s "$1/COPYING" ]
 }
 
 # freeglut_mirror: the Debian archive this machine's apt sources name for bookworm.
@@ -49,16 +51,24 @@ freeglut_fetch() {
     fi
 }
 
-# freeglut_build DIR PREFIX: cross-builds DIR/source into PREFIX. The build
-# folder's name leaves the objects, so every cache gives the same library.
+# freeglut_build DIR PREFIX: cross-builds DIR/source into PREFIX, with its
+# licence notice. The build folder's name leaves the objects, so every cache
+# gives the same library.
 freeglut_build() {
     local dir=$1 prefix=$2 source
     source="$dir/source/freeglut-${freeglut_version%-*}"
+    # CMAKE_C_FLAGS reaches the compiler through a shell, so the path is quoted
+    # for it (a space in it is common); a path that double quotes cannot carry is refused.
+    case "$dir" in
+        *[\\\"\$\`]*)
+            echo "windows: the freeglut cache's path $dir holds a character (\\ \" \$ \`) that a compiler flag cannot carry; choose another with LOGO_WINDOWS_CACHE" >&2
+            exit 1 ;;
+    esac
     logged_step windows "$log_dir/freeglut-build.log" "configuring freeglut" \
         cmake -S "$source" -B "$dir/build" -G Ninja \
         -D "CMAKE_TOOLCHAIN_FILE=$logo_root/cmake/ToolchainMingw64.cmake" \
         -D CMAKE_BUILD_TYPE=Release -D "CMAKE_INSTALL_PREFIX=$prefix" \
-        -D "CMAKE_C_FLAGS=-ffile-prefix-map=$dir=." \
+        -D "CMAKE_C_FLAGS=-ffile-prefix-map=\"$dir\"=." \
         -D FREEGLUT_BUILD_DEMOS=OFF -D FREEGLUT_BUILD_SHARED_LIBS=OFF \
         -D FREEGLUT_BUILD_STATIC_LIBS=ON -D FREEGLUT_REPLACE_GLUT=ON \
         -D FREEGLUT_PRINT_WARNINGS=OFF
@@ -66,6 +76,7 @@ freeglut_build() {
         cmake --build "$dir/build"
     logged_step windows "$log_dir/freeglut-build.log" "installing freeglut" \
         cmake --install "$dir/build"
+    cp "$source/COPYING" "$prefix/COPYING"
     echo "$freeglut_version" >"$prefix/debian-version"
 }
 

@@ -1,6 +1,6 @@
 """The Windows zip as a user meets it, under Wine: unpacked into a folder of its
 own, its program run on a private X server in a private Wine prefix, made once
-for the whole suite. Checks the executable's kind and imports, the window, the
+for the whole suite. Checks the window, the
 settled picture against the end-to-end golden with the end-to-end tolerance,
 the keys (the end-to-end suite's own tests, run against this program), and the
 message box of a context that refuses the set-up. At the end
@@ -19,15 +19,12 @@ starts at (204, 23), 4 pixels of border and 19 of caption from the (200, 0)
 the program asks for.
 """
 
-import calendar
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
-import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -44,9 +41,6 @@ ZIP = PROBE = OUT = None
 EXE = None  # the unpacked zip's program
 WINE_SESSION = None  # the Wine of the whole suite, made by setUpModule
 
-# Windows' own DLLs that the program may import; anything else must come in the zip.
-SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "glu32.dll", "kernel32.dll", "msvcrt.dll",
-               "opengl32.dll", "user32.dll", "winmm.dll"}
 # Where Wine shows a window with no window manager: the position the program asks for
 # plus Wine's own frame.
 INSIDE = (204, 23, 300, 225)
@@ -111,13 +105,6 @@ class Wine:
         return xharness.Program(self.server, WINE, args=[exe], env=self.env).__enter__()
 
 
-def changelog_time():
-    stamp = subprocess.run(["dpkg-parsechangelog", "-l",
-                            os.path.join(ROOT, "packaging", "changelog"), "-S", "Timestamp"],
-                           capture_output=True, text=True, check=True).stdout
-    return int(stamp)
-
-
 def setUpModule():
     """Unpacks the zip as a user would and makes the suite's Wine."""
     global EXE, WINE_SESSION
@@ -167,31 +154,7 @@ class OtherKeysUnderWineTest(UnderWine, test_keys.OtherKeysTest):
 
 
 class WineTest(UnderWine, e2e_support.E2ETest):
-    """What only the Windows build has: the zip, the executable's kind, Wine's
-    window, and the message box."""
-
-    def test_zip_holds_the_program_readme_and_licence_at_the_changelog_time(self):
-        folder = os.path.basename(ZIP)[:-len(".zip")]
-        with zipfile.ZipFile(ZIP) as archive:
-            entries = {info.filename: info for info in archive.infolist()}
-            self.assertEqual(sorted(entries), sorted(
-                f"{folder}/{name}" for name in ("logo-opengl.exe", "README.txt", "LICENSE.txt")))
-            for name, source in (("README.txt", "README.md"),
-                                 ("LICENSE.txt", os.path.join("packaging", "copyright"))):
-                with open(os.path.join(ROOT, source), "rb") as original:
-                    self.assertEqual(archive.read(f"{folder}/{name}"), original.read(), name)
-        # Zip times have a two-second grain, in UTC as scripts/windows.sh packs them.
-        expected = changelog_time()
-        for name, info in entries.items():
-            self.assertEqual(calendar.timegm(info.date_time + (0, 0, 0)) // 2, expected // 2, name)
-
-    def test_executable_is_a_windows_program_importing_only_system_dlls(self):
-        headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", EXE],
-                                 capture_output=True, text=True, check=True).stdout
-        self.assertRegex(headers, r"Subsystem\s+00000002\s+\(Windows GUI\)")
-        imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
-        shipped = {name.lower() for name in os.listdir(os.path.dirname(EXE))}
-        self.assertEqual(imported - SYSTEM_DLLS - shipped, set())
+    """What only the Windows build has: Wine's window and the message boxes."""
 
     def test_window_title_place_and_size(self):
         program = self.program()

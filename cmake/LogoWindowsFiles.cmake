@@ -1,0 +1,60 @@
+# The text files of the Windows zip, beside the program: README.txt, made from
+# packaging/windows/README.txt, and LICENSE.txt, the project's MIT text from
+# packaging/copyright followed by the notice of the freeglut linked into the
+# executable, which its licence asks to travel with every copy. Both with CRLF
+# line ends, so that every Windows editor shows their lines. Included by
+# LogoInstall.cmake on Windows; sets logo_windows_readme and logo_windows_licence.
+set(logo_windows_dir ${PROJECT_BINARY_DIR}/windows)
+set(logo_windows_readme ${logo_windows_dir}/README.txt)
+set(logo_windows_licence ${logo_windows_dir}/LICENSE.txt)
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${logo_windows_readme}
+  @ONLY NEWLINE_STYLE CRLF)
+
+# freeglut's own package lies in PREFIX/lib/cmake/FreeGLUT; scripts/windows.sh
+# keeps its notice in PREFIX/COPYING.
+get_filename_component(logo_freeglut_prefix "${FreeGLUT_DIR}/../../.." ABSOLUTE)
+set(logo_freeglut_notice ${logo_freeglut_prefix}/COPYING)
+if(NOT EXISTS ${logo_freeglut_notice})
+  message(FATAL_ERROR "freeglut's licence notice is not in ${logo_freeglut_notice}, so the zip "
+                      "would lack it: build freeglut with scripts/windows.sh")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/copyright ${logo_freeglut_notice})
+
+# The copyright file's MIT paragraph: its lines indented by one space, a lone
+# "." for an empty line.
+file(READ ${PROJECT_SOURCE_DIR}/packaging/copyright logo_copyright)
+if(NOT logo_copyright MATCHES "\nCopyright: ([^\n]*)\n" )
+  message(FATAL_ERROR "packaging/copyright names no copyright holder")
+endif()
+set(logo_holder "${CMAKE_MATCH_1}")
+if(NOT logo_copyright MATCHES "\nLicense: MIT\n(( [^\n]*\n)+)")
+  message(FATAL_ERROR "packaging/copyright holds no MIT licence text")
+endif()
+string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" logo_mit "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "(^|\n) " "\\1" logo_mit "${logo_mit}")
+string(STRIP "${logo_mit}" logo_mit)
+
+file(READ ${logo_freeglut_notice} logo_freeglut_text)
+string(STRIP "${logo_freeglut_text}" logo_freeglut_text)
+string(REGEX REPLACE "[ \t]+\n" "\n" logo_freeglut_text "${logo_freeglut_text}")
+
+set(logo_licence "Logo OpenGL
+===========
+
+Copyright ${logo_holder}
+
+${logo_mit}
+
+freeglut
+========
+
+logo-opengl.exe contains freeglut, linked in, which comes under this notice:
+
+  ${logo_freeglut_text}
+")
+string(REPLACE "\n" "\r\n" logo_licence "${logo_licence}")
+# Through a copy, so that an unchanged text keeps its file.
+file(WRITE ${logo_windows_dir}/LICENSE.txt.new "${logo_licence}")
+configure_file(${logo_windows_dir}/LICENSE.txt.new ${logo_windows_licence} COPYONLY)
