@@ -13,4 +13,9 @@
 #include <GLUT/glut.h>
 #else
 #include <GL/glut.h>
+#if defined(_WIN32)
+// freeglut's own extensions: the error callback that the Windows build's
+// message boxes take over.
+#include <GL/freeglut_ext.h>
+#endif
 #endif

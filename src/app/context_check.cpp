@@ -9,7 +9,7 @@
 #include "opengl.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "app/windows_failure.h"
 #endif
 
 const char *glErrorName(unsigned int error) {
@@ -37,6 +37,9 @@ void describeFixedFunctionRefusal(const char *errorName, char *line, std::size_t
 }
 
 void requireFixedFunction() {
+#if defined(_WIN32)
+    requireWindowContext();
+#endif
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) {
         return;
@@ -44,10 +47,11 @@ void requireFixedFunction() {
     // Room for any version and renderer a driver reports; a longer one is cut, never overrun.
     char reason[1024];
     describeFixedFunctionRefusal(glErrorName(error), reason, 1024);
-    std::fprintf(stderr, "Logo OpenGL: %s\n", reason);
 #if defined(_WIN32)
-    // A Windows program has no console to read standard error on: the user sees this box.
-    MessageBoxA(nullptr, reason, "Logo OpenGL", MB_OK | MB_ICONERROR);
-#endif
+    // A Windows program has no console to read standard error on: the user sees a box.
+    failInBox(reason);
+#else
+    std::fprintf(stderr, "Logo OpenGL: %s\n", reason);
     std::exit(1);
+#endif
 }

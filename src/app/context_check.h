@@ -19,5 +19,6 @@ void describeFixedFunctionRefusal(const char *errorName, char *line, std::size_t
 
 // Returns when the context raised no error; otherwise says in one line on
 // standard error (on Windows also in a message box) why the logo cannot be
-// drawn, and ends the process with status 1.
+// drawn, and ends the process with status 1. On Windows it first requires that
+// a context is current at all (requireWindowContext).
 void requireFixedFunction();

@@ -8,8 +8,15 @@
 #include "app/startup.h"
 #include "app/window.h"
 #include "opengl.h"
+#if defined(_WIN32)
+#include "app/windows_failure.h"
+#endif
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    // Before glutInit, whose own errors end the process.
+    boxFreeglutErrors();
+#endif
     // freeglut needs its initialisation before any window exists.
     glutInit(&argc, argv);
     openWindow();

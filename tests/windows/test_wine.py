@@ -3,7 +3,8 @@ own, its program run on a private X server in a private Wine prefix, made once
 for the whole suite. Checks the window, the
 settled picture against the end-to-end golden with the end-to-end tolerance,
 the keys (the end-to-end suite's own tests, run against this program), and the
-message box of a context that refuses the set-up. At the end
+message boxes of GL failures: no driver (a second X server, without GLX), a
+fatal error of freeglut's, a context that refuses the set-up (a probe). At the end
 the Wine server ends everything it started, and nothing of the suite may still
 run.
 
@@ -20,6 +21,7 @@ the program asks for.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -169,20 +171,64 @@ class WineTest(UnderWine, e2e_support.E2ETest):
                                        f"{self.id()}.golden", OUT, GOLDEN_THRESHOLD,
                                        GOLDEN_FRACTION)
 
-    def test_refused_context_is_named_in_a_message_box(self):
-        # The box's caption is the program's name; the probe's own window has another.
-        probe = self.program(binary=PROBE)
-        self.assertIsNone(probe.proc.poll(), "the probe ended before the box was closed")
-        left, top, width, height = probe.geometry()
-        self.assertNotEqual((width, height), (300, 225), "that is a logo window, not a box")
-        self.save(probe.screenshot(), "message_box")
-        probe.key("Return")
-        self.assertEqual(probe.wait_exit(), 1)
-        self.assertRegex(probe.proc.stderr.read().decode(),
-                         r"^Logo OpenGL: this OpenGL context cannot run fixed-function GL: its "
-                         r"set-up failed with GL_INVALID_ENUM \(OpenGL .*\); the logo needs a "
-                         r"compatibility or legacy context\r?\n$")
+    def test_gl_failures_are_named_in_a_message_box(self):
+        # What a user without a console must see: each failure in a box titled with
+        # the program's name, the process waiting for it, then status 1 and the
+        # one line on standard error too.
+        without_glx = xharness.XServer(extra_args=["-extension", "GLX"]).__enter__()
+        self.addCleanup(without_glx.stop)
+        cases = (
+            ("no OpenGL driver (an X server without GLX)", without_glx, EXE, (),
+             r"Windows gave the window no OpenGL context: no OpenGL driver offers a "
+             r"double-buffered RGBA pixel format with a depth buffer \(.*\)"),
+            ("a fatal error of freeglut's own", WINE_SESSION.server, EXE, ("-display",),
+             r"the window system failed: freeglut: -display parameter must be followed by "
+             r"display name"),
+            # No GL stack under Wine refuses fixed-function GL: the probe raises the error.
+            ("a context that refuses the set-up", WINE_SESSION.server, PROBE, (),
+             r"this OpenGL context cannot run fixed-function GL: its set-up failed with "
+             r"GL_INVALID_ENUM \(OpenGL .*\); the logo needs a compatibility or legacy context"),
+        )
+        for name, server, binary, args, reason in cases:
+            with self.subTest(name):
+                env = dict(WINE_SESSION.env, DISPLAY=server.display)
+                program = xharness.Program(server, WINE, args=[binary, *args], env=env)
+                self._started.append(program.proc)
+                self.addCleanup(program.kill)
+                program.window = message_box(server, program)
+                self.save(program.screenshot(timeout=5), f"message_box.{len(self._started)}")
+                self.assertIsNone(program.proc.poll(), "it ended before the box was closed")
+                close_box(program)
+                self.assertEqual(program.proc.returncode, 1)
+                self.assertRegex(program.proc.stderr.read().decode(),
+                                 rf"^Logo OpenGL: {reason}\r?\n$")
 
+
+def message_box(server, program):
+    """The box titled "Logo OpenGL" that the program shows: of its windows with
+    that title, the one that is not the 300 by 225 logo window."""
+    def find():
+        if program.proc.poll() is not None:
+            raise AssertionError(f"it exited with {program.proc.returncode} and showed no box: "
+                                 f"{program.proc.stderr.read().decode(errors='replace')}")
+        ids = server.run("xdotool", "search", "--name", "^Logo OpenGL$", check=False).split()
+        for window in ids:
+            info = server.run("xwininfo", "-id", window, check=False)
+            if "IsViewable" in info and not re.search(r"Width: 300\n.*Height: 225\n", info, re.S):
+                return window
+        return None
+    return xharness.poll(find, 20, what="a message box titled 'Logo OpenGL'")
+
+
+def close_box(program):
+    """Presses Return in the box until the process ends: a key that reaches the
+    box before it takes input is lost."""
+    def ended():
+        if program.proc.poll() is not None:
+            return True
+        program.key("Return")
+        return None
+    xharness.poll(ended, 20, interval=0.5, what="the program to end once its box is closed")
 
 if __name__ == "__main__":
     if len(sys.argv) != 4:
