@@ -316,9 +316,25 @@ def report_instructions(counts):
     return lines
 
 
+MISSED = []  # the goals this run missed, in the summary's words
+
+
 def goal(met, text):
     """A goal as the summary states it: its bound and whether this run met it."""
+    if not met:
+        MISSED.append(text)
     return f"(goal {text}: {'met' if met else 'MISSED'})"
+
+
+def missed_status(strict):
+    """The exit status of a run whose summary is printed: 1 for a missed goal
+    under --strict, with a line on what a miss means either way."""
+    if not MISSED:
+        return 0
+    print(f"bench: {len(MISSED)} goal(s) MISSED at load average {os.getloadavg()[0]:.1f} on "
+          f"{os.cpu_count()} cores; on a loaded machine a miss may be the load's, not the "
+          "code's: run again on a quiet one" + ("" if strict else " (--strict: exit status 1)"))
+    return 1 if strict else 0
 
 
 def summary_line(frame_results, sizes, counts, times, alloc, memory, capture=None):
@@ -362,6 +378,8 @@ def main():
     parser.add_argument("--targets", required=True, help="bench_targets.json from the build")
     parser.add_argument("--work", help="directory for logs and results (default: a temp dir)")
     parser.add_argument("--smoke", action="store_true", help="short run with sanity checks")
+    parser.add_argument("--strict", action="store_true",
+                        help="exit status 1 when a goal of the summary is missed")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--memory-seconds", type=float, default=60)
@@ -378,7 +396,7 @@ def main():
         os.makedirs(options.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix="bench.", dir=options.work)
     if options.capture_only:
-        return capture_only(targets, work)
+        return capture_only(targets, work, options.strict)
     if options.pictures_only:
         if not targets.get("capture"):
             print("bench: logo-capture was not built")
@@ -429,7 +447,7 @@ def capture_lines(capture):
     return lines
 
 
-def capture_only(targets, work):
+def capture_only(targets, work, strict):
     capture = measure_capture(targets, work)
     if capture is None:
         print("bench: logo-capture was not built")
@@ -441,7 +459,7 @@ def capture_only(targets, work):
     print(text)
     with open(os.path.join(work, "capture.md"), "w") as out:
         out.write(text + "\n")
-    return 0
+    return missed_status(strict)
 
 
 def full(targets, work, options):
@@ -513,7 +531,7 @@ def full(targets, work, options):
         out.write(text + "\n")
     print(f"bench: done in {time.monotonic() - began:.0f} s; logs, results.md and results.json "
           f"in {work}, plots in {options.plots or work}")
-    return 0
+    return missed_status(options.strict)
 
 
 def smoke(targets, work):

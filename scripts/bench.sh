@@ -9,20 +9,27 @@
 #   --pictures-only      only the pictures section: logo-capture's GIF, WebP
 #                        and videos against other encoders (about 10 minutes)
 #   --smoke              a short run with sanity checks (what ctest -L bench runs)
+#   --strict             exit status 1 when the summary says a goal was MISSED
 #   --rounds N           interleaved rounds of frame timing (default 5)
 #   --startup-runs N     start-up runs (default 20)
 #   --memory-seconds S   length of the resident-memory run (default 60)
 # Logs, results.md and results.json go to a new folder under the build's bench/runs/.
+# A goal MISSED on a loaded machine (the summary gives the load average) may be
+# the load's doing rather than the code's: the goals are ratios to programs
+# measured in the same rounds, which other work disturbs unevenly. Run again
+# on a quiet machine before taking it as a regression; without --strict a miss
+# is reported and the exit status stays 0.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/options.sh"
+arguments=("$@")
 # Checked before anything is installed or built; bench/run_bench.py reads them.
 passed=()
 while [ $# -gt 0 ]; do
     option=${1%%=*}
     case "$1" in
         -h | --help) logo_help; exit 0 ;;
-        --capture-only | --pictures-only | --smoke) passed+=("$1"); shift; continue ;;
+        --capture-only | --pictures-only | --smoke | --strict) passed+=("$1"); shift; continue ;;
         --plots | --rounds | --startup-runs | --memory-seconds) ;;
         --plots=* | --rounds=* | --startup-runs=* | --memory-seconds=*) set -- "$option" "${1#*=}" "${@:2}" ;;
         *) logo_refuse "unknown option '$1'" ;;
@@ -37,6 +44,8 @@ while [ $# -gt 0 ]; do
     passed+=("$option" "$2")
     shift 2
 done
+source "$here/lib/signals.sh"
+logo_supervise "${arguments[@]}"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 "$here/deps.sh" build run test bench

@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
-# Removes what the project made, in its tree and outside it: the build folders
-# (build/, build-ci/, build-sanitize/, build-web/, build-windows/ with its
-# freeglut cache, and LOGO_BUILD_DIR or LOGO_WEB_BUILD_DIR when they hold a
-# CMake build), out/, Python's __pycache__ folders, and the fresh tests' cache of a minimal Debian root and its
-# packages (LOGO_FRESH_CACHE, default /var/cache/logo-fresh; made again by the
-# next fresh run). The packages installed by scripts/deps.sh and the caches of
-# other programs (matplotlib's, Mesa's, chromium's) stay: see the README.
-# Usage: scripts/clean.sh [--dry-run]   (--dry-run, -n: only say what would go)
+# Removes what this tree made: the build folders (build/, build-ci/,
+# build-sanitize/, build-web/, build-windows/ with its freeglut cache, and
+# LOGO_BUILD_DIR or LOGO_WEB_BUILD_DIR when CMake configured them from this
+# tree), out/ and Python's __pycache__ folders. With --all also the fresh
+# tests' cache of a minimal Debian root and its packages (LOGO_FRESH_CACHE,
+# default /var/cache/logo-fresh), which every clone on the machine shares and
+# the next fresh run makes again; it is root's, so --all runs as root (with
+# sudo where there is sudo). The packages installed by scripts/deps.sh and the
+# caches of other programs (matplotlib's, Mesa's, chromium's) stay: see the
+# README.
+# Usage: scripts/clean.sh [--all] [--dry-run]
+#   --all          the shared fresh cache too
+#   --dry-run, -n  only say what would go
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/options.sh"
 dry=0
+all=0
 for arg in "$@"; do
     case "$arg" in
         -h | --help) logo_help; exit 0 ;;
         -n | --dry-run) dry=1 ;;
+        --all) all=1 ;;
         *) logo_refuse "unknown argument '$arg'" ;;
     esac
 done
@@ -31,11 +38,16 @@ remove() {
     done
 }
 
-# A moved build folder goes only when CMake made it, never a folder of the user's.
+# A moved build folder goes only when CMake configured it from this tree (its
+# cache names this tree's source folder), never a folder of the user's that
+# only happens to hold a CMakeCache.txt.
 moved=()
-for dir in "${LOGO_BUILD_DIR:-}" "${LOGO_WEB_BUILD_DIR:-}"; do
-    [ -n "$dir" ] && [ -f "$dir/CMakeCache.txt" ] && moved+=("$dir")
-done
+built_here() {
+    [ -n "$1" ] && [ -d "$1" ] && [ ! -L "$1" ] &&
+        grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$2" "$1/CMakeCache.txt" 2>/dev/null
+}
+if built_here "${LOGO_BUILD_DIR:-}" "$root"; then moved+=("$LOGO_BUILD_DIR"); fi
+if built_here "${LOGO_WEB_BUILD_DIR:-}" "$root/web"; then moved+=("$LOGO_WEB_BUILD_DIR"); fi
 remove "$root"/build "$root"/build-ci "$root"/build-sanitize "$root"/build-web "$root"/build-windows \
     "${moved[@]}" "$root"/out
 mapfile -t caches < <(find "$root" -path "$root/.git" -prune -o -type d -name __pycache__ -print -prune)
@@ -45,7 +57,16 @@ remove "${caches[@]}"
 # fresh run holds its lock, so a run in progress keeps its root.
 cache=${LOGO_FRESH_CACHE:-/var/cache/logo-fresh}
 [ -d "$cache" ] || exit 0
-[ -w "$cache" ] || { echo "clean: $cache needs root to remove (sudo scripts/clean.sh)" >&2; exit 1; }
+if [ "$all" = 0 ]; then
+    echo "clean: kept $cache, the fresh tests' cache that every clone here shares (--all removes it)"
+    exit 0
+fi
+if [ ! -w "$cache" ]; then
+    as_root="as root: scripts/clean.sh --all"
+    ! command -v sudo >/dev/null || as_root="sudo scripts/clean.sh --all"
+    echo "clean: $cache is root's to remove ($as_root)" >&2
+    exit 1
+fi
 if [ "$dry" = 1 ]; then
     remove "$cache"/bookworm-minbase "$cache"/archives "$cache"/build.*
     exit 0

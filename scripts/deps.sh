@@ -7,6 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/options.sh"
 logo_words_only "$@"
+[ $# -gt 0 ] || logo_refuse "names no package group (the groups: $(cd "$here/packages" && ls *.txt | sed 's/\.txt$//' | tr '\n' ' ' | sed 's/ $//'))"
 source "$here/lib/logged.sh"
 
 wanted=()
@@ -15,6 +16,8 @@ for group in "$@"; do
     [ -f "$list" ] || { echo "deps: no package list $list" >&2; exit 2; }
     while read -r name _; do
         case "$name" in ''|'#'*) continue ;; esac
+        # Lists share packages; each is asked for and named once.
+        case " ${wanted[*]} " in *" $name "*) continue ;; esac
         wanted+=("$name")
     done < "$list"
 done

@@ -19,6 +19,8 @@ case "${1:-x.png}" in
     *.png) ;;
     *) logo_refuse "the montage is a PNG file (FILE.png), not '$1'" ;;
 esac
+source "$here/lib/signals.sh"
+logo_supervise "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 "$here/deps.sh" build capture test e2e drivers

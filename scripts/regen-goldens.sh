@@ -20,6 +20,8 @@ for arg in "$@"; do
     esac
 done
 [ ${#kinds[@]} -gt 0 ] || kinds=(e2e capture drivers)
+source "$here/lib/signals.sh"
+logo_supervise "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 "$here/deps.sh" build capture test e2e drivers

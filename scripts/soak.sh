@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/options.sh"
+arguments=("$@")
 names=()
 extra=()
 while [ $# -gt 0 ]; do
@@ -23,6 +24,8 @@ while [ $# -gt 0 ]; do
         *) echo "soak: unknown argument $1" >&2; exit 2 ;;
     esac
 done
+source "$here/lib/signals.sh"
+logo_supervise "${arguments[@]}"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 root=$logo_root

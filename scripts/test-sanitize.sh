@@ -4,11 +4,14 @@
 # those two suites there; the sanitizers' options, suppressions and driver
 # preload are the tests' own properties, so `ctest --preset sanitize` is the same
 # run. Called by scripts/test.sh.
-# Usage: scripts/test-sanitize.sh [CTEST-ARGUMENT...]   (they go to ctest)
+# Usage: scripts/test-sanitize.sh [CTEST-OPTION...] [-- CTEST-ARGUMENT...]
+# (they go to ctest, checked as scripts/test.sh checks them)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/options.sh"
-case "${1:-}" in -h | --help) logo_help; exit 0 ;; esac
+logo_ctest_arguments "$@"
+source "$here/lib/signals.sh"
+logo_supervise "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 # What the build and the two suites need, when this runs on its own.
@@ -16,4 +19,4 @@ source "$here/lib/presets.sh"
 logo_use_preset sanitize
 logo_configure test-sanitize
 logo_build test-sanitize
-logo_ctest "$@"
+logo_ctest "${logo_ctest_passed[@]}"

@@ -11,18 +11,24 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/lib/options.sh"
-case "${1:-}" in -h | --help) logo_help; exit 0 ;; esac
-source "$root/scripts/lib/logged.sh"
+mode=build
+for arg in "$@"; do
+    case "$arg" in
+        -h | --help) logo_help; exit 0 ;;
+        --serve | --figures)
+            [ "$mode" = build ] || logo_refuse "takes --serve or --figures, not both"
+            mode=$arg ;;
+        *) logo_refuse "unknown argument '$arg' (none, --serve or --figures)" ;;
+    esac
+done
 build="${LOGO_WEB_BUILD_DIR:-$root/build-web}"
 port="${LOGO_WEB_PORT:-8000}"
-mode="${1:-build}"
-case "$mode" in
-    build|--serve|--figures) ;;
-    *) echo "web.sh: unknown argument '$mode' (none, --serve or --figures)" >&2; exit 2 ;;
-esac
 case "$port" in
-    ''|*[!0-9]*) echo "web.sh: LOGO_WEB_PORT must be a port number, not '$port'" >&2; exit 2 ;;
+    ''|*[!0-9]*) logo_refuse "LOGO_WEB_PORT must be a port number, not '$port'" ;;
 esac
+source "$root/scripts/lib/signals.sh"
+logo_supervise "$@"
+source "$root/scripts/lib/logged.sh"
 
 "$root/scripts/deps.sh" web
 # The GL fixes (web/gl_fixes.cpp) correct the GL emulation of the emscripten

@@ -14,6 +14,8 @@ case "${1:-}" in
     *) echo "windows: unknown argument '$1': the script takes none (--help says what it does)" >&2; exit 2 ;;
 esac
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/signals.sh"
+logo_supervise "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 source "$here/lib/freeglut.sh"

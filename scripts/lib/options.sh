@@ -3,10 +3,11 @@
 # script answers --help or refuses an option before installing or building.
 
 # logo_ci: true when CI is set as CI systems set it, that is non-empty and not
-# "0" or "false" (in any case), so CI=0 or CI=false picks the everyday build.
+# one of the words that mean no ("0", "false", "no", "off", in any case), so
+# CI=0 or CI=off picks the everyday build.
 logo_ci() {
     case "${CI:-}" in
-        '' | 0 | [Ff][Aa][Ll][Ss][Ee]) return 1 ;;
+        '' | 0 | [Ff][Aa][Ll][Ss][Ee] | [Nn][Oo] | [Oo][Ff][Ff]) return 1 ;;
         *) return 0 ;;
     esac
 }
@@ -44,5 +45,40 @@ logo_no_options() {
             -h | --help) logo_help; exit 0 ;;
             *) logo_refuse "takes no arguments, not '$arg'" ;;
         esac
+    done
+}
+
+# logo_ctest_arguments ARG...: checks the arguments of a script that hands them
+# to ctest, which would ignore an option it does not know and run everything.
+# Accepted: the ctest options that choose and show tests (the values of -L, -R,
+# -E and -LE are regular expressions), and anything after "--", unchecked. Sets
+# logo_ctest_passed to what goes to ctest.
+logo_ctest_arguments() {
+    logo_ctest_passed=()
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            -h | --help) logo_help; exit 0 ;;
+            --) shift; logo_ctest_passed+=("$@"); return 0 ;;
+            -L | -LE | -R | -E | --label-regex | --label-exclude | --tests-regex | \
+                --exclude-regex | -I | --tests-information | --repeat | --timeout)
+                [ $# -ge 2 ] || logo_refuse "$1 needs a value"
+                logo_ctest_passed+=("$1" "$2"); shift 2; continue ;;
+            --label-regex=* | --label-exclude=* | --tests-regex=* | --exclude-regex=* | \
+                --tests-information=* | --repeat=* | --timeout=*) ;;
+            -j | --parallel)
+                case "${2:-}" in
+                    '' | *[!0-9]*) logo_refuse "$1 takes a number of jobs, not '${2:-}'" ;;
+                esac
+                logo_ctest_passed+=("$1" "$2"); shift 2; continue ;;
+            -j*) case "${1#-j}" in *[!0-9]*) logo_refuse "-j takes a number of jobs, not '${1#-j}'" ;; esac ;;
+            --parallel=*) case "${1#*=}" in '' | *[!0-9]*) logo_refuse "--parallel takes a number of jobs, not '${1#*=}'" ;; esac ;;
+            --output-on-failure | -V | --verbose | -VV | --extra-verbose | -N | --show-only | \
+                --show-only=* | --rerun-failed | --stop-on-failure | -Q | --quiet | \
+                --schedule-random | --print-labels | --no-tests=*) ;;
+            -*) logo_refuse "unknown option '$1' (ctest's -L, -R, -E, -j, --repeat, --output-on-failure and the like, or any after --)" ;;
+            *) logo_refuse "unexpected argument '$1' (a label goes after -L, a test name after -R)" ;;
+        esac
+        logo_ctest_passed+=("$1")
+        shift
     done
 }

@@ -22,6 +22,19 @@ from PIL import Image
 TITLE = "Logo OpenGL"
 
 
+def _interrupted(number, frame):
+    raise KeyboardInterrupt(f"ended by {signal.Signals(number).name}")
+
+
+# SIGTERM and SIGHUP end a test as Ctrl-C does, through the with-blocks that
+# stop its X servers and programs, which run in sessions of their own and would
+# otherwise outlive it (a CI timeout, a closed terminal). unittest stops at a
+# KeyboardInterrupt, where it would go on to the next test after SystemExit.
+for _number in (signal.SIGTERM, signal.SIGHUP):
+    if signal.getsignal(_number) == signal.SIG_DFL:
+        signal.signal(_number, _interrupted)
+
+
 class Timeout(AssertionError):
     pass
 

@@ -39,8 +39,9 @@ VIDEO_CASES = [
 
 # A video library kept from a run: (how, library, extension, what the line
 # says is needed, the loader's reason in it), SONAME standing for the
-# library's soname. The libraries are opened in the order they depend on each
-# other, so each is reached by its own dlopen, not as another's dependency.
+# library's soname. A refused library also fails the libraries that link it,
+# as on a machine without it, so the line names the right package only when
+# the tool opens each library after those it depends on.
 MISSING_LIBRARY_CASES = [
     ("refused", "libavutil", ".mp4", "SONAME", "cannot open shared object file"),
     ("refused", "libavcodec", ".webm", "SONAME", "cannot open shared object file"),

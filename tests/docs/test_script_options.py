@@ -22,8 +22,6 @@ SCRIPTS = ["scripts/bench.sh", "scripts/build.sh", "scripts/clean.sh", "scripts/
            "scripts/drivers.sh", "scripts/make-pictures.sh", "scripts/regen-goldens.sh",
            "scripts/run.sh", "scripts/soak.sh", "scripts/test-sanitize.sh", "scripts/test.sh",
            "scripts/web.sh", "scripts/windows.sh", "tests/capture/regen_golden.sh"]
-# Their extra arguments go to ctest, which takes options of its own.
-PASSES_OPTIONS_ON = {"scripts/test.sh", "scripts/test-sanitize.sh"}
 # Tools a script may run only after its arguments are read.
 WORK = ["apt-get", "sudo", "dpkg-query", "cmake", "ctest", "ninja", "emcmake", "xdpyinfo",
         "flock", "du"]
@@ -39,6 +37,26 @@ REFUSALS = [
     ("scripts/run.sh", ["now"], "takes no arguments"),
     ("scripts/regen-goldens.sh", ["web"], "unknown argument 'web'"),
     ("scripts/web.sh", ["--serv"], "unknown argument"),
+    ("scripts/web.sh", ["--serve", "--figures"], "not both"),
+    ("scripts/deps.sh", [], "names no package group (the groups: bench build"),
+    # ctest would ignore what it does not know and run every test.
+    ("scripts/test.sh", ["-l", "unit"], "unknown option '-l'"),
+    ("scripts/test.sh", ["unit"], "unexpected argument 'unit'"),
+    ("scripts/test.sh", ["-L"], "-L needs a value"),
+    ("scripts/test.sh", ["-j", "many"], "number of jobs, not 'many'"),
+    ("scripts/test-sanitize.sh", ["-R", "x", "--bogus"], "unknown option '--bogus'"),
+    ("scripts/test-sanitize.sh", ["-jx"], "number of jobs, not 'x'"),
+    ("scripts/bench.sh", ["--strict=1"], "unknown option"),
+    ("scripts/clean.sh", ["--al"], "unknown argument '--al'"),
+]
+# (script, arguments it takes and goes on with: to installing, where the
+# stand-ins stop it)
+ACCEPTED = [
+    ("scripts/test.sh", ["-L", "unit|e2e", "-LE", "slow", "-j", "2", "--output-on-failure"]),
+    ("scripts/test.sh", ["-R", "^x$", "-E", "y", "--repeat", "until-pass:3", "-j4", "-V"]),
+    ("scripts/test.sh", ["--", "--anything", "goes"]),
+    ("scripts/test-sanitize.sh", ["--tests-regex=x", "--timeout", "30", "-N"]),
+    ("scripts/deps.sh", ["build"]),
 ]
 
 
@@ -90,7 +108,7 @@ class ScriptOptionsTest(unittest.TestCase):
                 self.assert_no_work(script)
 
     def test_unknown_option_refused_in_one_line(self):
-        for script in sorted(set(SCRIPTS) - PASSES_OPTIONS_ON):
+        for script in SCRIPTS:
             with self.subTest(script=script):
                 self.assert_refused(script, self.run_script(script, "--no-such-option"),
                                     "--no-such-option")
@@ -100,12 +118,21 @@ class ScriptOptionsTest(unittest.TestCase):
             with self.subTest(script=script, args=args):
                 self.assert_refused(script, self.run_script(script, *args), words)
 
+    def test_accepted_arguments_go_on(self):
+        for script, args in ACCEPTED:
+            with self.subTest(script=script, args=args):
+                result = self.run_script(script, *args)
+                self.assertNotEqual(result.returncode, 2, result.stderr)
+                self.assertTrue(os.path.exists(self.marks), f"{script} stopped: {result.stderr}")
+                os.remove(self.marks)
+
 
 class CiTest(unittest.TestCase):
     def test_ci_counts_when_set_and_not_false(self):
         # (value of CI or None for unset, whether the scripts run as under CI)
         cases = [(None, False), ("", False), ("0", False), ("false", False), ("FALSE", False),
-                 ("False", False), ("1", True), ("true", True), ("yes", True)]
+                 ("False", False), ("no", False), ("NO", False), ("off", False), ("Off", False),
+                 ("1", True), ("true", True), ("yes", True), ("on", True)]
         options = os.path.join(SOURCE, "scripts", "lib", "options.sh")
         for value, under_ci in cases:
             with self.subTest(CI=value):

@@ -12,9 +12,11 @@ Run by ctest (label scripts), one class per entry:
 """
 
 import argparse
+import fcntl
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -96,16 +98,23 @@ class Scratch:
             f.write(text)
         os.chmod(self.path(name), mode)
 
-    def run(self, script, *args, env=None, timeout=60):
-        """bash scripts/SCRIPT ARGS in the copy, with a clean environment: no CI,
-        no build folders of the caller, no display, unless env sets them."""
+    def env(self, env=None):
+        """A clean environment: no CI, no build folders of the caller, no
+        display, no supervisor's mark, unless env sets them."""
         clean = {k: v for k, v in os.environ.items()
-                 if k not in ("CI", "FORCE", "LOGO_BUILD_DIR", "LOGO_WEB_BUILD_DIR", "DISPLAY")}
+                 if k not in ("CI", "FORCE", "LOGO_BUILD_DIR", "LOGO_WEB_BUILD_DIR", "DISPLAY",
+                              "LOGO_FRESH_CACHE", "LOGO_RUN_MARK")}
         clean.update(PATH=self.path("stand-ins") + os.pathsep + os.environ["PATH"],
                      LOGO_TEST_DPKG_STATES=self.states, LOGO_TEST_APT_LOG=self.apt_log,
                      CMAKE_BUILD_PARALLEL_LEVEL="2", CTEST_PARALLEL_LEVEL="2", **(env or {}))
-        return subprocess.run(["bash", self.path(f"scripts/{script}"), *args], cwd=self.root,
-                              env=clean, capture_output=True, text=True, timeout=timeout)
+        return clean
+
+    def run(self, script, *args, env=None, timeout=60, user=()):
+        """bash scripts/SCRIPT ARGS in the copy, in the environment of env();
+        user is a command prefix such as setpriv's."""
+        return subprocess.run([*user, "bash", self.path(f"scripts/{script}"), *args],
+                              cwd=self.root, env=self.env(env), capture_output=True, text=True,
+                              timeout=timeout)
 
     def apt_calls(self):
         if not os.path.exists(self.apt_log):
@@ -275,10 +284,13 @@ class DepsTest(unittest.TestCase):
             tree.write("scripts/packages/sample.txt",
                        "# Packages in each state dpkg may report.\n" +
                        "".join(f"{name}\n" for name, _, _ in PACKAGE_STATES))
+            # A second list that shares a package: it is still installed once.
+            tree.write("scripts/packages/other.txt", "never-installed\n")
             tree.write("dpkg-states", "".join(f"{name} {state}\n"
                                               for name, state, _ in PACKAGE_STATES))
-            result = tree.run("deps.sh", "sample")
+            result = tree.run("deps.sh", "sample", "other")
             self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.count("never-installed"), 1, result.stdout)
             calls = tree.apt_calls()
             self.assertEqual(len(calls), 2, calls)
             self.assertRegex(calls[0], r"(^| )update( |$)")
@@ -312,6 +324,180 @@ class WebDirectoryTest(unittest.TestCase):
             self.assertTrue(os.path.isfile(os.path.join(page, "index.html")))
             self.assertTrue(os.path.isfile(os.path.join(page, "logs", "build.log")))
             self.assertFalse(os.path.exists(tree.path("build-web")))
+
+
+# A build whose tests the scripts can choose among: two that pass at once, and
+# one that starts what a suite starts (a private X server through the harness,
+# a program in a session of its own) and then waits to be stopped.
+TEST_BUILD = """cmake_minimum_required(VERSION 3.16)
+project(scratch NONE)
+enable_testing()
+add_test(NAME alpha COMMAND true)
+add_test(NAME beta COMMAND true)
+set_tests_properties(alpha beta PROPERTIES LABELS fast)
+add_test(NAME hold COMMAND /usr/bin/python3 "{hold}" "{started}")
+set_tests_properties(hold PROPERTIES ENVIRONMENT "PYTHONPATH={harness}" LABELS slow)
+"""
+
+HOLD = """import os, signal, subprocess, sys
+import xharness
+with xharness.XServer() as server:
+    program = subprocess.Popen(["sleep", "3600"], start_new_session=True)
+    with open(sys.argv[1] + ".new", "w") as out:
+        out.write(" ".join([os.environ.get("LOGO_RUN_MARK", ""), str(server.proc.pid),
+                            str(program.pid)]))
+    os.rename(sys.argv[1] + ".new", sys.argv[1])
+    while True:
+        signal.pause()
+"""
+
+
+def test_tree(tree):
+    """Makes the scratch tree's build TEST_BUILD; returns the file its hold test
+    writes once its server and program run."""
+    started = tree.path("hold-started")
+    tree.write("hold.py", HOLD)
+    tree.write("CMakeLists.txt", TEST_BUILD.format(
+        hold=tree.path("hold.py"), started=started,
+        harness=os.path.join(SOURCE, "support", "harness")))
+    return started
+
+
+class TestArgumentsTest(unittest.TestCase):
+    """test.sh hands the options it takes, and whatever follows --, to ctest."""
+
+    def test_ctest_runs_what_was_chosen(self):
+        # (arguments, the tests ctest must run)
+        cases = [(["-R", "^alpha$"], {"alpha"}),
+                 (["-L", "fast", "-j", "2", "--output-on-failure"], {"alpha", "beta"}),
+                 (["-E", "alpha|hold", "--repeat", "until-pass:2"], {"beta"}),
+                 (["--", "--tests-regex", "^beta$"], {"beta"})]
+        with Scratch() as tree:
+            test_tree(tree)
+            for arguments, chosen in cases:
+                with self.subTest(arguments=arguments):
+                    result = tree.run("test.sh", *arguments, timeout=120)
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    ran = set(re.findall(r"Test +#\d+: (\w+) ", result.stdout))
+                    self.assertEqual(ran, chosen, result.stdout)
+
+
+class SignalTest(unittest.TestCase):
+    """A signal to test.sh stops everything the run started, whatever its session."""
+
+    def test_nothing_left_running(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name), Scratch() as tree:
+                started = test_tree(tree)
+                # In a session of its own, as a terminal or a CI runner starts it,
+                # so that the signal goes to the script alone.
+                run = subprocess.Popen(["bash", tree.path("scripts/test.sh"), "-R", "^hold$"],
+                                       cwd=tree.root, env=tree.env(), start_new_session=True,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                try:
+                    xharness.poll(lambda: os.path.exists(started) or run.poll() is not None,
+                                  timeout=120, what="the hold test's server and program")
+                    if run.poll() is not None:
+                        self.fail(f"test.sh ended first: {run.stdout.read().decode()}")
+                    with open(started) as marks:
+                        mark, *pids = marks.read().split()
+                    self.assertTrue(mark, "no LOGO_RUN_MARK in the test's environment")
+                    run.send_signal(number)
+                    output = run.communicate(timeout=60)[0].decode()
+                finally:
+                    if run.poll() is None:  # the script's own sweep, then by force
+                        run.send_signal(signal.SIGTERM)
+                        try:
+                            run.wait(30)
+                        except subprocess.TimeoutExpired:
+                            os.killpg(run.pid, signal.SIGKILL)
+                            run.wait()
+                self.assertEqual(run.returncode, -number, output)
+                self.assertIn(f"got {number.name}: stopping what it started", output)
+                self.assertEqual(xharness.marked_processes("LOGO_RUN_MARK", mark), [])
+                for pid in pids:
+                    self.assertIn(xharness.process_state(pid), (None, "Z"), f"{pid} still runs")
+
+
+# What clean.sh may find, relative to the scratch tree: built here (the cache
+# names the tree), built from another tree, and a folder of the user's.
+CLEAN_FIXTURE = ["build/CMakeCache.txt", "build-ci/a", "build-web/a", "out/logo.png",
+                 "scripts/__pycache__/x.pyc", "moved/CMakeCache.txt", "moved-web/CMakeCache.txt",
+                 "other-tree/CMakeCache.txt", "users/CMakeCache.txt", "users/thesis.tex",
+                 "fresh/bookworm-minbase/etc/debian_version", "fresh/archives/a.deb",
+                 "fresh/build.1/a", "fresh/notes"]
+FRESH = ["fresh/bookworm-minbase", "fresh/archives", "fresh/build.1"]
+OURS = ["build", "build-ci", "build-web", "out", "scripts/__pycache__", "moved", "moved-web"]
+
+
+class CleanTest(unittest.TestCase):
+    """clean.sh removes what this tree made, the shared fresh cache only with
+    --all, and never a folder it did not make."""
+
+    def fixture(self, tree):
+        for name in CLEAN_FIXTURE:
+            tree.write(name, "")
+        for name, source in (("moved", tree.root), ("moved-web", tree.path("web")),
+                             ("other-tree", tree.path("elsewhere")),
+                             ("users", tree.path("elsewhere"))):
+            tree.write(f"{name}/CMakeCache.txt", f"CMAKE_HOME_DIRECTORY:INTERNAL={source}\n")
+        # The user's folder is named as the build folder, the other tree's as the page's.
+        return {"LOGO_FRESH_CACHE": tree.path("fresh"), "LOGO_BUILD_DIR": tree.path("moved"),
+                "LOGO_WEB_BUILD_DIR": tree.path("moved-web")}
+
+    def left(self, tree):
+        return {name for name in CLEAN_FIXTURE if os.path.exists(tree.path(name))}
+
+    def test_what_goes(self):
+        # (arguments, folders the fixture is named by, what goes)
+        cases = [([], {}, OURS),
+                 (["--all"], {}, OURS + FRESH),
+                 (["--dry-run", "--all"], {}, []),
+                 ([], {"LOGO_BUILD_DIR": "users", "LOGO_WEB_BUILD_DIR": "other-tree"},
+                  [name for name in OURS if not name.startswith("moved")])]
+        for arguments, named, gone in cases:
+            with self.subTest(arguments=arguments, named=named), Scratch() as tree:
+                env = self.fixture(tree)
+                env.update({key: tree.path(value) for key, value in named.items()})
+                result = tree.run("clean.sh", *arguments, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                expected = {name for name in CLEAN_FIXTURE
+                            if not any(name.startswith(g + "/") for g in gone)}
+                self.assertEqual(self.left(tree), expected)
+                said = set(re.findall(r"(?m)^clean: (?:would remove|removing) (\S+) ",
+                                      result.stdout))
+                self.assertEqual(said, {tree.path(g) for g in (gone or OURS + FRESH)})
+                self.assertEqual("--all" not in arguments,
+                                 f"kept {tree.path('fresh')}" in result.stdout, result.stdout)
+
+    def test_fresh_run_in_progress_keeps_the_cache(self):
+        with Scratch() as tree:
+            env = self.fixture(tree)
+            with open(tree.path("fresh/lock"), "w") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                result = tree.run("clean.sh", "--all", env=env)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stderr.splitlines(),
+                             [f"clean: a fresh test run holds {tree.path('fresh/lock')}; "
+                              "run again when it ends"])
+            self.assertTrue(all(os.path.exists(tree.path(name)) for name in FRESH))
+
+    def test_cache_of_root_asked_of_a_user(self):
+        # As a user the shared cache cannot be removed: one line saying how.
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        if os.geteuid() != 0:
+            self.skipTest("needs root to make a cache that is root's and run as a user")
+        with Scratch() as tree:
+            tree.write("fresh/archives/a.deb", "")
+            for top, _, _ in os.walk(tree.root):
+                os.chmod(top, 0o755)
+            result = tree.run("clean.sh", "--all", user=nobody,
+                              env={"LOGO_FRESH_CACHE": tree.path("fresh")})
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertEqual(result.stderr.splitlines(),
+                             [f"clean: {tree.path('fresh')} is root's to remove "
+                              "(sudo scripts/clean.sh --all)"])
+            self.assertTrue(os.path.exists(tree.path("fresh/archives/a.deb")))
 
 
 def main():
