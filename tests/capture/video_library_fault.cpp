@@ -32,9 +32,8 @@ bool isChosen(const char *variable, const char *file) {
 // fails as it would with the refused one missing from the machine: the loader
 // names the missing dependency, not the library asked for.
 bool needsRefused(const char *file) {
-    static const char *const needs[][2] = {{"libavcodec", "libavutil"},
-                                           {"libavformat", "libavutil"},
-                                           {"libavformat", "libavcodec"}};
+    static const char *const needs[][2] = {
+        {"libavcodec", "libavutil"}, {"libavformat", "libavutil"}, {"libavformat", "libavcodec"}};
     const char *refused = std::getenv("LOGO_REFUSED_LIBRARY");
     if (refused == nullptr) {
         return false;
