@@ -16,7 +16,7 @@ start scattered and fly together while the scene turns two revolutions.\n\
 Space scatters them anew; Esc quits.\n\
 .\n\
 The package also holds logo-capture, which renders the same scene offscreen\n\
-through EGL into PNG pictures, an animated GIF or WebP, or an MP4 or WebM\n\
+through EGL into PNG pictures, an animated GIF, WebP or PNG, or an MP4 or WebM\n\
 video, with no display, and checks with --check that a GL stack draws it as\n\
 it should.")
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

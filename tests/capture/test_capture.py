@@ -166,7 +166,8 @@ class BoundsTest(unittest.TestCase):
 
 
 class AnimationTest(unittest.TestCase):
-    """The GIF and the WebP hold the whole flight, frame for frame the pictures of --steps."""
+    """The GIF, the WebP and the APNG hold the whole flight, frame for frame the pictures of
+    --steps."""
 
     @classmethod
     def setUpClass(cls):
@@ -283,6 +284,30 @@ class AnimationTest(unittest.TestCase):
                     self.fail(f"WebP frame {step} differs from the rendered picture in "
                               f"{int((shown != frame).any(axis=2).sum())} pixels")
 
+    def test_apng_shows_exactly_the_rendered_frames(self):
+        for name in ("flight.png", "flight.APNG"):
+            with self.subTest(name=name):
+                path = self.animate(name)
+                with Image.open(path) as apng:
+                    self.assertEqual((apng.format, apng.mode), ("PNG", "RGB"))
+                    self.assert_flight_timing(apng)
+                    areas = []
+                    for step, frame in enumerate(self.frames):
+                        apng.seek(step)
+                        # Each frame's rectangle replaces the canvas beneath it.
+                        self.assertEqual((apng.info["disposal"], apng.info["blend"]), (0, 0))
+                        left, top, right, bottom = apng.info["bbox"]
+                        areas.append((right - left) * (bottom - top))
+                        shown = np.asarray(apng.convert("RGB")).astype(np.int32)
+                        if not np.array_equal(shown, frame):
+                            xharness.save_png(shown.astype(np.uint8),
+                                              os.path.join(OUT_DIR, f"apng-{step:04d}.png"))
+                            self.fail(f"APNG frame {step} differs from the rendered picture")
+                # The first frame is whole, the others their changed rectangles:
+                # 44% of the canvas over the flight (whole frames would be 100%).
+                self.assertEqual(areas[0], 300 * 225)
+                self.assertLess(sum(areas), 0.6 * 300 * 225 * 238)
+
     def test_lossy_webp_is_smaller_and_close(self):
         lossless = os.path.getsize(self.animate("lossless.webp"))
         path = self.animate("lossy.webp", "--quality", "50")
@@ -336,6 +361,7 @@ PROCESS_CASES = [
     ("transparent GIF", ["--animate", "--background", "transparent", "--size", "97x61",
                          "--out", "{dir}/flight.gif"]),
     ("WebP", ["--animate", "--size", "160x120", "--out", "{dir}/flight.webp"]),
+    ("APNG", ["--animate", "--size", "160x120", "--out", "{dir}/flight.apng"]),
     ("MP4", ["--animate", "--size", "160x120", "--out", "{dir}/flight.mp4"]),
     ("WebM", ["--animate", "--size", "160x120", "--out", "{dir}/flight.webm"]),
     # 29 frames, which 2 and 3 processes do not share evenly.
@@ -410,7 +436,8 @@ ERROR_CASES = [
     (["--steps", "0:2", "--out", "{dir}/missing"], 2, "existing directory"),
     (["--step", "5"], 2, "--out"),
     (["--out", "{dir}/a.jpg"], 2, ".png"),
-    (["--animate", "--out", "{dir}/a.png"], 2, "APNG"),
+    (["--animate", "--quality", "50", "--out", "{dir}/a.apng"], 2, ".webp"),
+    (["--animate", "--dither", "--out", "{dir}/a.png"], 2, "--dither"),
     (["--out", "{dir}/file/a.png"], 1, "cannot write"),
     (["--out", "{dir}/missing/a.png"], 1, "cannot write"),
     (["--animate", "--out", "{dir}/file/a.gif"], 1, "cannot write"),
@@ -734,6 +761,24 @@ class BackgroundTest(unittest.TestCase):
                         # darker edges pulled the palette to 8.7).
                         error = ((shown[..., :3] - picture[..., :3]) ** 2).sum(axis=2)[kept]
                         self.assertLessEqual(error.mean(), 8)
+
+
+    def test_transparent_apng(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path = os.path.join(directory, "clear.apng")
+            result = run_tool("--animate", "--background", "transparent", "--out", path)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with Image.open(path) as apng:
+                self.assertEqual((apng.mode, apng.n_frames), ("RGBA", 238))
+                # A frame's rectangle replaces alpha too: a piece that flies on
+                # leaves clear pixels behind, not its earlier place.
+                for step in (0, 1, 120, 237):
+                    with self.subTest(step=step):
+                        apng.seek(step)
+                        shown = np.asarray(apng.convert("RGBA"))
+                        picture = render("--background", "transparent", "--step", str(step),
+                                         mode="RGBA")
+                        self.assertTrue(np.array_equal(shown, picture))
 
 
 def main():

@@ -2,29 +2,20 @@
 // drawn, read back and written on this thread.
 #include "capture_runs.h"
 
+#include <memory>
 #include <vector>
 
-#include "app/animation.h"
 #include "cli/progress.h"
 #include "environment_switches.h"
 #include "file_names.h"
-#include "output/flight_sinks.h"
 #include "output/frame_pipeline.h"
 #include "output/png_files.h"
-#include "output/video_writer.h"
-#include "palette_samples.h"
+#include "output_formats.h"
 #include "render/background.h"
 #include "render/frame_stepper.h"
 #include "render/offscreen_target.h"
 
 namespace {
-
-// The GIF's effort when none is asked: 1, both codings of the unchanged
-// pixels, except from 1920x1080 up, where the second takes 1.6% (0.02% at
-// 3840x2160) off the file for 5% more time (docs/performance.md).
-int defaultGifEffort(int width, int height) {
-    return static_cast<long>(width) * height >= 1920L * 1080L ? 0 : 1;
-}
 
 // The frame just drawn, read back in the background's format.
 bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixels,
@@ -58,9 +49,8 @@ bool runPipeline(FrameSink &sink, int workers, const CaptureOptions &options, Dr
     return rendered && written;
 }
 
-// The whole flight through an animation's sink (GIF, WebP or video): the file
-// is made under a temporary name and takes its own only once every frame is in.
-template <typename AnimationSink>
+// The whole flight through an animation's sink: the file is made under a
+// temporary name and takes its own only once every frame is in.
 bool writeFlight(AnimationSink &sink, int workers, const CaptureOptions &options, Drawing &drawing,
                  std::string &error) {
     if (!renderOnly() && !sink.open(options.out, options.width, options.height, error)) {
@@ -103,35 +93,8 @@ bool captureSequence(const CaptureOptions &options, Drawing &drawing, std::strin
 }
 
 bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::string &error) {
-    // The default efforts keep each whole run near the drawing's own time
-    // (docs/performance.md has the table they come from).
-    if (options.format == AnimationFormat::webp) {
-        bool lossless = options.quality < 0;
-        WebpFlightSink sink(options.quality,
-                            options.effort >= 0 ? options.effort
-                            : lossless          ? 0
-                                                : 6,
-                            flightSteps + 1);
-        // The lossless encoder is the slowest of all and needs every worker
-        // at every size.
-        return writeFlight(sink, defaultWorkerCount(), options, drawing, error);
-    }
-    if (writesVideo(options)) {
-        VideoSink sink(options.format == AnimationFormat::mp4 ? VideoCodec::h264 : VideoCodec::vp9,
-                       options.quality < 0 ? 70 : options.quality,
-                       options.effort >= 0 ? options.effort : 5);
-        return writeFlight(sink, workersWithinPoolBytes(options.width, options.height), options,
-                           drawing, error);
-    }
-    GifPalette palette;
-    // Choosing the colours is part of encoding, which the render-only floor
-    // leaves out.
-    if (!renderOnly() && !choosePalette(options, palette, error)) {
-        return false;
-    }
-    GifFlightSink sink(palette, flightSteps + 1, options.dither,
-                       options.effort >= 0 ? options.effort
-                                           : defaultGifEffort(options.width, options.height));
-    return writeFlight(sink, workersWithinPoolBytes(options.width, options.height), options,
-                       drawing, error);
+    const AnimationFormatRow &format = animationFormatRow(options.format);
+    std::unique_ptr<AnimationSink> sink = format.makeSink(options, error);
+    return sink != nullptr && writeFlight(*sink, format.workers(options.width, options.height),
+                                          options, drawing, error);
 }

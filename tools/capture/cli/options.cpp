@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "output_formats.h"
+
 namespace {
 
 const long maxCount = INT_MAX;
@@ -128,15 +130,6 @@ bool parseBackground(const std::string &text, CaptureOptions &options) {
     return true;
 }
 
-// Whether the file name at the end of path is something more than suffix and
-// ends with it, in any case: "logo.PNG" does, ".png" and "dir/.png" do not.
-bool hasFileSuffix(const std::string &path, const char *suffix) {
-    std::size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t n = std::strlen(suffix);
-    return name.size() > n && sameWord(name.substr(name.size() - n), suffix);
-}
-
 // Checks value and stores it in options; false with error set when it is bad.
 using ApplyOption = bool (*)(const std::string &value, CaptureOptions &options, std::string &error);
 
@@ -181,8 +174,9 @@ const OptionRow optionTable[] = {
      }},
     {"animate", 0, nullptr,
      "the whole flight, steps 0 to 237, as one\n"
-     "animated GIF or WebP, or a video at 50 frames a\n"
-     "second; --out FILE.gif, FILE.webp, FILE.mp4\n"
+     "animated GIF, WebP or PNG, or a video at 50\n"
+     "frames a second; --out FILE.gif, FILE.webp,\n"
+     "FILE.png or FILE.apng (animated PNG), FILE.mp4\n"
      "(H.264) or FILE.webm (VP9)",
      [](const std::string &, CaptureOptions &, std::string &) { return true; }},
     {"restarts", 0, "K",
@@ -209,8 +203,9 @@ const OptionRow optionTable[] = {
          return true;
      }},
     {"background", 0, "COLOUR",
-     "black (the default), transparent (RGBA pictures,\n"
-     "a GIF with a transparent colour) or #RRGGBB",
+     "black (the default), transparent (RGBA pictures\n"
+     "and animated PNG or WebP, a GIF with a\n"
+     "transparent colour) or #RRGGBB",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          if (!parseBackground(value, options)) {
              error = "--background needs black, transparent or #RRGGBB, not '" + value + "'";
@@ -239,21 +234,22 @@ const OptionRow optionTable[] = {
      "with --animate: how hard the encoder works, 0\n"
      "(fastest) to 9 (smallest files): cwebp's -z levels\n"
      "for lossless WebP, its -m 0 to 6 spread over 0 to 9\n"
-     "for lossy WebP, x264's presets ultrafast to placebo;\n"
+     "for lossy WebP, x264's presets ultrafast to placebo,\n"
+     "zlib's levels for animated PNG;\n"
      "for GIF, 0 codes each frame's unchanged pixels in\n"
      "their own colour, 1 to 4 also as holes, 5 to 9 both\n"
      "also with LZW's table kept when full, the shortest\n"
      "kept (the same pixels at every effort); default 0\n"
-     "for lossless WebP, 6 for lossy, 5 for video, 1 for\n"
-     "GIF (0 from 1920x1080 up)",
+     "for lossless WebP, 6 for lossy, 5 for video and\n"
+     "animated PNG, 1 for GIF (0 from 1920x1080 up)",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          return parseSetting(value, "effort", 9, options.effort, error);
      }},
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
      "PNG to standard output), a directory for --steps,\n"
-     "a .gif, .webp, .mp4 or .webm file for --animate;\n"
-     "the extension in any case",
+     "a .gif, .webp, .png, .apng, .mp4 or .webm file\n"
+     "for --animate; the extension in any case",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          if (value.empty()) {
              error = "--out needs a non-empty path";
@@ -384,21 +380,52 @@ bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::stri
     return true;
 }
 
+bool takesQuality(const AnimationFormatRow &row) { return row.takesQuality; }
+bool takesDither(const AnimationFormatRow &row) { return row.takesDither; }
+bool anyFormat(const AnimationFormatRow &) { return true; }
+
+// The refusal of a setting the format at hand does not take.
+std::string goesWith(const char *option, bool (*takes)(const AnimationFormatRow &row)) {
+    return std::string(option) + " goes with --animate and a " + animationSuffixes(takes) + " file";
+}
+
 // The animation's kind of file from the extension of --out.
 bool chooseAnimationFormat(CaptureOptions &options, std::string &error) {
-    const std::pair<const char *, AnimationFormat> formats[] = {{".gif", AnimationFormat::gif},
-                                                                {".webp", AnimationFormat::webp},
-                                                                {".mp4", AnimationFormat::mp4},
-                                                                {".webm", AnimationFormat::webm}};
-    for (const auto &format : formats) {
-        if (hasFileSuffix(options.out, format.first)) {
-            options.format = format.second;
-            return true;
-        }
+    const AnimationFormatRow *row = animationFormatOf(options.out);
+    if (row == nullptr) {
+        error = "--out for --animate must name a " + animationSuffixes(anyFormat) + " file, not '" +
+                options.out + "'";
+        return false;
     }
-    error = "--out for --animate must name a .gif, .webp, .mp4 or .webm file, not '" + options.out +
-            "'";
-    return false;
+    options.format = row->format;
+    return true;
+}
+
+// What the animation's format takes of the options given, and its defaults
+// for the rest.
+bool checkAnimationOptions(const bool *seen, CaptureOptions &options, std::string &error) {
+    const AnimationFormatRow &row = animationFormatRow(options.format);
+    if (seen[rowNamed("quality")] && !row.takesQuality) {
+        error = goesWith("--quality", takesQuality);
+        return false;
+    }
+    if (options.dither && !row.takesDither) {
+        error = goesWith("--dither", takesDither);
+        return false;
+    }
+    if (options.background == BackgroundKind::transparent && !row.keepsAlpha) {
+        error = "--background transparent needs a .png picture or a " +
+                animationSuffixes([](const AnimationFormatRow &r) { return r.keepsAlpha; }) +
+                " animation: a " + row.suffixes[0] + " file has no alpha";
+        return false;
+    }
+    if (options.quality < 0) {
+        options.quality = row.defaultQuality;
+    }
+    if (options.effort < 0) {
+        options.effort = row.defaultEffort(options);
+    }
+    return true;
 }
 
 // What cannot be checked one option at a time: the mode, the combinations and
@@ -431,7 +458,8 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
                              : CaptureMode::single;
     if (options.out == "-" && options.mode != CaptureMode::single) {
         error = "--out - writes one PNG picture to standard output; --steps and --animate "
-                "need a directory or a .gif, .webp, .mp4 or .webm file";
+                "need a directory or a " +
+                animationSuffixes(anyFormat) + " file";
         return false;
     }
     if (options.mode == CaptureMode::single && options.out != "-" &&
@@ -439,29 +467,20 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         error = "--out for one picture must name a .png file or -, not '" + options.out + "'";
         return false;
     }
-    if (options.mode == CaptureMode::animation && hasFileSuffix(options.out, ".png")) {
-        error = "animated PNG is not supported: this system's libpng has no APNG support; "
-                "use a .gif, .webp, .mp4 or .webm file";
+    if (options.mode == CaptureMode::animation) {
+        return chooseAnimationFormat(options, error) && checkAnimationOptions(seen, options, error);
+    }
+    // A still picture or a sequence takes none of an animation's settings.
+    if (seen[rowNamed("quality")]) {
+        error = goesWith("--quality", takesQuality);
         return false;
     }
-    if (options.mode == CaptureMode::animation && !chooseAnimationFormat(options, error)) {
+    if (options.dither) {
+        error = goesWith("--dither", takesDither);
         return false;
     }
-    bool stillOrSequence = options.mode != CaptureMode::animation;
-    if (seen[rowNamed("quality")] && (stillOrSequence || options.format == AnimationFormat::gif)) {
-        error = "--quality goes with --animate and a .webp, .mp4 or .webm file";
-        return false;
-    }
-    if (options.dither && (stillOrSequence || options.format != AnimationFormat::gif)) {
-        error = "--dither goes with --animate and a .gif file";
-        return false;
-    }
-    if (seen[rowNamed("effort")] && stillOrSequence) {
+    if (seen[rowNamed("effort")]) {
         error = "--effort goes with --animate";
-        return false;
-    }
-    if (writesVideo(options) && options.background == BackgroundKind::transparent) {
-        error = "--background transparent needs a .png, .gif or .webp file: the video has no alpha";
         return false;
     }
     return true;
@@ -469,9 +488,15 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
 
 }  // namespace
 
+bool hasFileSuffix(const std::string &path, const char *suffix) {
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t n = std::strlen(suffix);
+    return name.size() > n && sameWord(name.substr(name.size() - n), suffix);
+}
+
 bool writesVideo(const CaptureOptions &options) {
-    return options.mode == CaptureMode::animation &&
-           (options.format == AnimationFormat::mp4 || options.format == AnimationFormat::webm);
+    return options.mode == CaptureMode::animation && animationFormatRow(options.format).video;
 }
 
 std::string usageText() {

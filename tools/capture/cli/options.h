@@ -12,8 +12,9 @@
 
 enum class CaptureMode { single, sequence, animation, check };
 
-// What --animate writes, chosen by the extension of --out.
-enum class AnimationFormat { gif, webp, mp4, webm };
+// What --animate writes, chosen by the extension of --out (output_formats
+// has a row for each).
+enum class AnimationFormat { gif, webp, apng, mp4, webm };
 
 struct CaptureOptions {
     CaptureMode mode = CaptureMode::single;
@@ -30,9 +31,12 @@ struct CaptureOptions {
     bool quiet = false;
     bool window = false;                            // check: through a real window on $DISPLAY
     AnimationFormat format = AnimationFormat::gif;  // animation: the kind of file
-    int quality = -1;       // WebP: lossy at 0 to 100, -1 lossless; video: 0 to 100, -1 the default
-    bool dither = false;    // animation to GIF: an ordered dither over the palette
-    int effort = -1;        // --animate: 0 (fastest) to 9 (smallest files), -1 the default
+    // WebP: lossy at 0 to 100, -1 lossless; video: 0 to 100, the format's
+    // default once parsed.
+    int quality = -1;
+    bool dither = false;  // animation to GIF: an ordered dither over the palette
+    // --animate: 0 (fastest) to 9 (smallest files), the format's default once parsed.
+    int effort = -1;
     long waitSeconds = -1;  // for the directory's lock; -1 as long as it takes
     // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for
     // the check, the difference picture, empty for the default name.
@@ -53,6 +57,10 @@ enum class ParseResult { run, help, version, usageError };
 // Whether the run writes an MP4 or WebM video, the only kind of run that
 // needs the video libraries.
 bool writesVideo(const CaptureOptions &options);
+
+// Whether the file name at the end of path is something more than suffix and
+// ends with it, in any case: "logo.PNG" does, ".png" and "dir/.png" do not.
+bool hasFileSuffix(const std::string &path, const char *suffix);
 
 // The text printed by --help, made from the option table.
 std::string usageText();

@@ -57,8 +57,8 @@ bool GifFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
                                 std::vector<unsigned char> &bytes, std::string &error) {
     ImageView before = previous != nullptr ? previous->view() : ImageView();
     return encodeGifFrame(frame.view(), previous != nullptr ? &before : nullptr, frame.alpha,
-                          frameMilliseconds(frame.number) / 10, dither, effortLevel, colours, bytes,
-                          error);
+                          gifDelay(frameMilliseconds(frame.number)), dither, effortLevel, colours,
+                          bytes, error);
 }
 
 bool GifFlightSink::end(AtomicFile &output, unsigned long long, std::string &error) {
@@ -73,13 +73,8 @@ bool WebpFlightSink::start(int width, int height, std::vector<unsigned char> &by
 
 bool WebpFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
                                  std::vector<unsigned char> &bytes, std::string &error) {
-    // Lossy frames never leave a pixel to an earlier frame's coding: the
-    // changed rectangle is coded whole and opaque, every tenth frame and the
-    // held last one are coded whole, so no error outlives ten frames and the
-    // assembled logo is as clean as one picture coded alone. Frames with
-    // alpha are shown whole, replacing the canvas.
-    bool lossy = lossyQuality >= 0;
-    bool whole = frame.alpha || (lossy && (frame.number % 10 == 0 || isLast(frame.number)));
+    bool whole =
+        webpFrameIsWhole(frame.number, isLast(frame.number), lossyQuality >= 0, frame.alpha);
     ImageView before = previous != nullptr ? previous->view() : ImageView();
     return encodeWebpFrame(frame.view(), previous != nullptr && !whole ? &before : nullptr,
                            lossyQuality, effortLevel, frameMilliseconds(frame.number), bytes,
@@ -97,4 +92,22 @@ bool WebpFlightSink::end(AtomicFile &output, unsigned long long written, std::st
         return false;
     }
     return true;
+}
+
+bool ApngFlightSink::start(int width, int height, std::vector<unsigned char> &bytes,
+                           std::string &) {
+    bytes = apngStart(width, height, count, apng);
+    return true;
+}
+
+bool ApngFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
+                                 std::vector<unsigned char> &bytes, std::string &error) {
+    ImageView before = previous != nullptr ? previous->view() : ImageView();
+    return encodeApngFrame(frame.view(), previous != nullptr ? &before : nullptr,
+                           {frame.number, frameMilliseconds(frame.number)}, apng, bytes, error);
+}
+
+bool ApngFlightSink::end(AtomicFile &output, unsigned long long, std::string &error) {
+    std::vector<unsigned char> bytes = apngEnd();
+    return writeAtomicFile(output, bytes.data(), bytes.size(), error);
 }

@@ -39,5 +39,8 @@ struct GifPalette {
                                   int delay, bool dither, int effort, const GifPalette &palette,
                                   std::vector<unsigned char> &bytes, std::string &error);
 
+// A frame's delay as GIF counts it, in hundredths of a second.
+inline int gifDelay(int milliseconds) { return milliseconds / 10; }
+
 // The byte that ends the stream.
 const unsigned char gifTrailer = ';';

@@ -26,6 +26,16 @@ std::vector<unsigned char> webpFlightStart(int width, int height);
                                    int effort, int milliseconds, std::vector<unsigned char> &bytes,
                                    std::string &error);
 
+// Whether frame `number` is coded whole rather than as its change from the
+// frame before. Lossy frames never leave a pixel to an earlier frame's coding:
+// the changed rectangle is coded whole and opaque, every tenth frame and the
+// held last one are coded whole, so no error outlives ten frames and the
+// assembled logo is as clean as one picture coded alone. Frames with alpha
+// are shown whole, replacing the canvas.
+inline bool webpFrameIsWhole(long number, bool last, bool lossy, bool alpha) {
+    return alpha || (lossy && (number % 10 == 0 || last));
+}
+
 // Where the RIFF length lies in the container, and its 4 bytes for a
 // container of length bytes; false when that is more than RIFF can hold.
 const long webpLengthOffset = 4;

@@ -1,19 +1,20 @@
-// The flight as one animation file, GIF or WebP: a FrameSink of the frame
-// pipeline that makes the file under a temporary name, writes the format's
-// start, appends the frames the workers encoded in order, ends the file and
-// only then gives it its name. Used by main for --animate.
+// The flight as one animation file, GIF, WebP or APNG: an AnimationSink that makes
+// the file under a temporary name, writes the format's start, appends the
+// frames the workers encoded in order, ends the file and only then gives it
+// its name. Used by the command line's format table for --animate.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "encode/apng_encoder.h"
 #include "encode/gif_encoder.h"
+#include "output/animation_sink.h"
 #include "output/atomic_file.h"
-#include "output/frame_pipeline.h"
 
-// The one interface of both formats; the formats differ in their start, their
-// frames and their end.
-class FlightSink : public FrameSink {
+// What the formats written as one growing file share; they differ in their
+// start, their frames and their end.
+class FlightSink : public AnimationSink {
 public:
     // frameCount: the flight's length, so the last frame is held longer.
     explicit FlightSink(long frameCount) : frames(frameCount) {}
@@ -22,13 +23,13 @@ public:
     FlightSink &operator=(const FlightSink &) = delete;
 
     // Creates the file (under a temporary name) and writes the format's start.
-    [[nodiscard]] bool open(const std::string &path, int width, int height, std::string &error);
+    [[nodiscard]] bool open(const std::string &path, int width, int height,
+                            std::string &error) override;
     [[nodiscard]] bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
                                   std::string &error) override;
-    // Ends the file and gives it its name.
-    [[nodiscard]] bool finish(std::string &error);
-    // Removes the unfinished file.
-    void discard();
+    // Writes the format's end and gives the file its name.
+    [[nodiscard]] bool finish(std::string &error) override;
+    void discard() override;
 
 protected:
     // How long frame `number` is shown: 20 ms (50 frames a second, the fastest
@@ -84,4 +85,20 @@ private:
                            std::string &error) override;
     int lossyQuality;
     int effortLevel;
+};
+
+class ApngFlightSink : public FlightSink {
+public:
+    ApngFlightSink(const ApngSettings &settings, long frameCount)
+        : FlightSink(frameCount), apng(settings), count(frameCount) {}
+    [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
+                                   std::vector<unsigned char> &bytes, std::string &error) override;
+
+private:
+    [[nodiscard]] bool start(int width, int height, std::vector<unsigned char> &bytes,
+                             std::string &error) override;
+    [[nodiscard]] bool end(AtomicFile &output, unsigned long long written,
+                           std::string &error) override;
+    ApngSettings apng;
+    long count;
 };

@@ -1,20 +1,20 @@
 // Writes the flight as a video for slides and pages: H.264 in MP4 or VP9 in
 // WebM, 4:2:0, 50 frames a second, through libavcodec and libavformat. The
 // workers convert frames to the codec's planes; the writer thread feeds them
-// to the encoder, which runs its own threads, in order. A FrameSink of the
-// frame pipeline; used by main for --animate with a .mp4 or .webm file.
+// to the encoder, which runs its own threads, in order. An AnimationSink,
+// made by the command line's format table for a .mp4 or .webm file.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "output/frame_pipeline.h"
+#include "output/animation_sink.h"
 #include "output/video_planes.h"
 
 enum class VideoCodec { h264, vp9 };
 
-class VideoSink : public FrameSink {
+class VideoSink : public AnimationSink {
 public:
     // quality: 0 to 100, mapped to the codec's constant rate factor; effort:
     // 0 (fastest) to 9 (smallest).
@@ -24,15 +24,15 @@ public:
     VideoSink &operator=(const VideoSink &) = delete;
 
     // Sets up the encoder and creates the file under a temporary name.
-    bool open(const std::string &path, int width, int height, std::string &error);
+    bool open(const std::string &path, int width, int height, std::string &error) override;
     bool encodeFrame(const Frame &frame, const Frame *previous, std::vector<unsigned char> &bytes,
                      std::string &error) override;
     bool writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes,
                     std::string &error) override;
     // Drains the encoder, ends the container and gives the file its name.
-    bool finish(std::string &error);
+    bool finish(std::string &error) override;
     // Removes the unfinished file.
-    void discard();
+    void discard() override;
 
     struct Encoder;
 

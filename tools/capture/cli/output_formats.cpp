@@ -1,0 +1,106 @@
+// The default efforts keep each whole run near the drawing's own time
+// (docs/performance.md has the measurements behind them).
+#include "output_formats.h"
+
+#include <vector>
+
+#include "environment_switches.h"
+#include "output/flight_sinks.h"
+#include "output/frame_pipeline.h"
+#include "output/video_writer.h"
+#include "palette_samples.h"
+#include "render/background.h"
+
+namespace {
+
+// GIF: 1, both codings of the unchanged pixels, but 0 from 1920x1080 up.
+int gifEffort(const CaptureOptions &options) {
+    return static_cast<long>(options.width) * options.height >= 1920L * 1080L ? 0 : 1;
+}
+
+int webpEffort(const CaptureOptions &options) { return options.quality < 0 ? 0 : 6; }
+
+int apngEffort(const CaptureOptions &) { return 5; }
+
+int videoEffort(const CaptureOptions &) { return 5; }
+
+// The lossless WebP encoder is the slowest of all and needs every worker at
+// every size.
+int allWorkers(int, int) { return defaultWorkerCount(); }
+
+std::unique_ptr<AnimationSink> makeGifSink(const CaptureOptions &options, std::string &error) {
+    GifPalette palette;
+    // Choosing the colours is part of encoding, which the render-only floor
+    // leaves out.
+    if (!renderOnly() && !choosePalette(options, palette, error)) {
+        return nullptr;
+    }
+    return std::make_unique<GifFlightSink>(palette, flightSteps + 1, options.dither,
+                                           options.effort);
+}
+
+std::unique_ptr<AnimationSink> makeWebpSink(const CaptureOptions &options, std::string &) {
+    return std::make_unique<WebpFlightSink>(options.quality, options.effort, flightSteps + 1);
+}
+
+std::unique_ptr<AnimationSink> makeVideoSink(const CaptureOptions &options, std::string &) {
+    return std::make_unique<VideoSink>(options.format == AnimationFormat::mp4 ? VideoCodec::h264
+                                                                              : VideoCodec::vp9,
+                                       options.quality, options.effort);
+}
+
+std::unique_ptr<AnimationSink> makeApngSink(const CaptureOptions &options, std::string &) {
+    ApngSettings settings;
+    settings.alpha = pictureChannels(options.background) == 4;
+    settings.effort = options.effort;
+    return std::make_unique<ApngFlightSink>(settings, flightSteps + 1);
+}
+
+// clang-format off
+const AnimationFormatRow formatTable[] = {
+    // format                 suffixes            quality dither alpha  video  effort      quality workers                 sink
+    {AnimationFormat::gif,  {".gif", nullptr},  false,  true,  true,  false, gifEffort,   -1,     workersWithinPoolBytes, makeGifSink},
+    {AnimationFormat::webp, {".webp", nullptr}, true,   false, true,  false, webpEffort,  -1,     allWorkers,             makeWebpSink},
+    {AnimationFormat::apng, {".png", ".apng"},  false,  false, true,  false, apngEffort,  -1,     workersWithinPoolBytes, makeApngSink},
+    {AnimationFormat::mp4,  {".mp4", nullptr},  true,   false, false, true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
+    {AnimationFormat::webm, {".webm", nullptr}, true,   false, false, true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
+};
+// clang-format on
+
+}  // namespace
+
+const AnimationFormatRow *animationFormatOf(const std::string &path) {
+    for (const AnimationFormatRow &row : formatTable) {
+        for (const char *suffix : row.suffixes) {
+            if (suffix != nullptr && hasFileSuffix(path, suffix)) {
+                return &row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const AnimationFormatRow &animationFormatRow(AnimationFormat format) {
+    for (const AnimationFormatRow &row : formatTable) {
+        if (row.format == format) {
+            return row;
+        }
+    }
+    return formatTable[0];
+}
+
+std::string animationSuffixes(bool (*keep)(const AnimationFormatRow &row)) {
+    std::vector<std::string> kept;
+    for (const AnimationFormatRow &row : formatTable) {
+        for (const char *suffix : row.suffixes) {
+            if (suffix != nullptr && keep(row)) {
+                kept.emplace_back(suffix);
+            }
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == kept.size() ? " or " : ", ") + kept[i];
+    }
+    return text;
+}

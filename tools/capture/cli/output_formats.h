@@ -1,0 +1,44 @@
+// The files --animate writes, one row per format: the suffixes of --out that
+// choose it, the options it takes, its defaults, the workers that encode it
+// and the sink that writes it. The option checks, the run and the messages
+// all read this table, so a new format is one row here, its sink in output/
+// and its encoder in encode/.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "options.h"
+#include "output/animation_sink.h"
+
+struct AnimationFormatRow {
+    AnimationFormat format;
+    // The suffixes of --out that choose the format, in any case, the first
+    // the one the messages name; unused entries are null.
+    const char *suffixes[2];
+    bool takesQuality;  // --quality
+    bool takesDither;   // --dither
+    bool keepsAlpha;    // --background transparent
+    // Whether the run needs the video libraries, loaded before any file is made.
+    bool video;
+    // --effort and --quality when the command line gives none (-1: a quality
+    // the format does not take, or WebP's lossless frames).
+    int (*defaultEffort)(const CaptureOptions &options);
+    int defaultQuality;
+    // The pipeline's encoding threads for frames of width by height.
+    int (*workers)(int width, int height);
+    // The format's sink for the run the options describe, made once the
+    // renderer has started (the GIF fits its palette to frames drawn ahead);
+    // null with error set when it cannot be made.
+    std::unique_ptr<AnimationSink> (*makeSink)(const CaptureOptions &options, std::string &error);
+};
+
+// The row whose suffix ends path, or null.
+const AnimationFormatRow *animationFormatOf(const std::string &path);
+
+// The row of format.
+const AnimationFormatRow &animationFormatRow(AnimationFormat format);
+
+// The suffixes of the rows that pass keep, as a message lists them:
+// ".webp, .mp4 or .webm".
+std::string animationSuffixes(bool (*keep)(const AnimationFormatRow &row));
