@@ -115,13 +115,16 @@ def read_page_file(directory, name):
         raise Refused(404, f"{name}: {reason}") from None
     finally:
         os.close(folder)
-    with os.fdopen(fd, "rb") as source:
-        info = os.fstat(source.fileno())
+    try:
+        info = os.fstat(fd)
         if not stat.S_ISREG(info.st_mode):
             raise Refused(404, f"{name}: not a regular file")
         if info.st_size > MAX_FILE_BYTES:
             raise Refused(404, f"{name}: larger than a page file can be")
-        return source.read(MAX_FILE_BYTES + 1), info.st_mtime
+        with os.fdopen(os.dup(fd), "rb") as source:
+            return source.read(MAX_FILE_BYTES + 1), info.st_mtime
+    finally:
+        os.close(fd)
 
 
 def not_modified(headers, etag, modified):

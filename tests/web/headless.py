@@ -42,12 +42,43 @@ def find_chromium():
     return None
 
 
+_sandbox = None
+
+
+def sandbox_choice():
+    """Chromium's extra arguments for its sandbox and why, decided once per process.
+
+    The sandbox runs unless it cannot: as root (Chromium refuses it there) or
+    where the user namespaces it is built on are refused, as in many
+    containers and chroots; a probe that makes the same namespaces tells.
+    """
+    global _sandbox
+    if _sandbox is not None:
+        return _sandbox
+    if os.geteuid() == 0:
+        _sandbox = (["--no-sandbox"], "without its sandbox: running as root")
+        return _sandbox
+    unshare = shutil.which("unshare")
+    if unshare is None:
+        _sandbox = ([], "in its sandbox (unshare is missing, so the sandbox is not probed)")
+        return _sandbox
+    probe = subprocess.run([unshare, "--user", "--pid", "--net", "--fork", "true"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if probe.returncode == 0:
+        _sandbox = ([], "in its sandbox")
+    else:
+        said = (probe.stderr.strip().splitlines() or ["no message"])[-1]
+        _sandbox = (["--no-sandbox"],
+                    f"without its sandbox: this machine refuses the user namespaces it needs ({said})")
+    return _sandbox
+
+
 class PageServer:
     """Serves one directory on 127.0.0.1 from a thread, as scripts/web.sh --serve
     does but uncached, so that every test loads the page afresh; a context manager."""
 
-    def __init__(self, directory):
-        self.httpd = serve.make_server(directory, 0, no_store=True, quiet=True)
+    def __init__(self, directory, handler=serve.PageHandler):
+        self.httpd = serve.make_server(directory, 0, no_store=True, quiet=True, handler=handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
     @property
@@ -99,10 +130,9 @@ class Chromium:
                 "--disable-component-update", "--disable-sync", "--mute-audio",
                 f"--user-data-dir={self.profile}", "--remote-debugging-pipe",
                 f"--window-size={self.size[0]},{self.size[1]}"]
-        if os.geteuid() == 0:
-            # Chromium refuses to run as root inside its sandbox.
-            args.append("--no-sandbox")
-        args += self.extra_args
+        sandbox, how = sandbox_choice()
+        print(f"headless: chromium runs {how}", file=sys.stderr, flush=True)
+        args += sandbox + self.extra_args
         args.append("about:blank")
 
         def child_fds():
@@ -115,9 +145,11 @@ class Chromium:
 
         # close_fds=False: fds 3 and 4 exist only in the child; every other fd
         # of this process is close-on-exec.
+        # Its own messages are kept for a failure's report.
+        self.log = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(args, close_fds=False,
                                      preexec_fn=child_fds, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=self.log,
                                      start_new_session=True)
         os.close(to_browser)
         os.close(from_browser)
@@ -125,12 +157,26 @@ class Chromium:
         self._in = os.fdopen(to_us, "rb")
         self._reader = threading.Thread(target=self._read_all, daemon=True)
         self._reader.start()
-        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        try:
+            target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        except Timeout as error:
+            raise Timeout(f"{error}; chromium's last lines:\n{self.last_lines()}") from None
         self.session = self.call("Target.attachToTarget", targetId=target,
                                  flatten=True)["sessionId"]
         for domain in ("Runtime", "Page", "Log"):
             self.send(f"{domain}.enable")
         self.resize(*self.size)
+
+    def _ended(self, method):
+        return RuntimeError(f"chromium ended before answering {method}; its last lines:\n"
+                            f"{self.last_lines()}")
+
+    def last_lines(self, count=10):
+        """The browser's own last lines of output, indented, for a report."""
+        self.log.seek(0)
+        lines = [line for line in self.log.read().decode(errors="replace").splitlines()
+                 if line.strip()]
+        return "\n".join("    " + line for line in lines[-count:]) or "    (none)"
 
     def __exit__(self, *exc):
         proc = getattr(self, "proc", None)
@@ -144,7 +190,8 @@ class Chromium:
             except subprocess.TimeoutExpired:
                 os.killpg(proc.pid, 9)
                 proc.wait(10)
-        for stream in (getattr(self, "_out", None), getattr(self, "_in", None)):
+        for stream in (getattr(self, "_out", None), getattr(self, "_in", None),
+                       getattr(self, "log", None)):
             if stream is not None:
                 stream.close()
         shutil.rmtree(self.profile, ignore_errors=True)
@@ -196,12 +243,15 @@ class Chromium:
 
     def call(self, method, timeout=20.0, **params):
         """Sends a command and waits for its reply."""
-        ident = self.send(method, **params)
+        try:
+            ident = self.send(method, **params)
+        except BrokenPipeError:
+            raise self._ended(method) from None
         with self._arrived:
             if not self._arrived.wait_for(lambda: ident in self._replies or self._closed, timeout):
                 raise Timeout(f"no reply to {method} within {timeout}s")
             if ident not in self._replies:
-                raise RuntimeError(f"chromium ended before answering {method}")
+                raise self._ended(method)
             reply = self._replies.pop(ident)
         if "error" in reply:
             raise RuntimeError(f"{method}: {reply['error'].get('message')}")

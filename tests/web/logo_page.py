@@ -82,6 +82,38 @@ def wait_at_rest(browser, timeout=150.0):
                             "the flight to come to rest", timeout)
 
 
+def device_box(browser):
+    """The canvas's box in device pixels as the browser places it, [width, height]."""
+    return browser.evaluate(
+        "new Promise(function (done) { var c = document.getElementById('canvas');"
+        " var watch = new ResizeObserver(function (entries) { watch.disconnect();"
+        " var box = entries[0].devicePixelContentBoxSize[0];"
+        " done([box.inlineSize, box.blockSize]); });"
+        " watch.observe(c, {box: 'device-pixel-content-box'}); })")
+
+
+def buffer_size(browser):
+    """The canvas's drawing buffer, [width, height]."""
+    return browser.evaluate("(function () { var c = document.getElementById('canvas');"
+                            " return [c.width, c.height]; })()")
+
+
+def image_name(browser):
+    """The accessible name of the page's image, the canvas, in chromium's accessibility tree."""
+    browser.call("Accessibility.enable")
+    try:
+        nodes = browser.call("Accessibility.getFullAXTree")["nodes"]
+    finally:
+        browser.call("Accessibility.disable")
+    names = [n.get("name", {}).get("value") for n in nodes
+             if n.get("role", {}).get("value") == "image"]
+    return names[0] if names else None
+
+
+def status(browser):
+    return browser.evaluate("document.getElementById('status').textContent")
+
+
 def canvas_box(browser):
     """The canvas's place on the page in CSS pixels, [x, y, width, height]."""
     return browser.evaluate("(function () { var r = document.getElementById('canvas')"
