@@ -193,7 +193,10 @@ class Chromium:
         for stream in (getattr(self, "_out", None), getattr(self, "_in", None),
                        getattr(self, "log", None)):
             if stream is not None:
-                stream.close()
+                try:
+                    stream.close()
+                except BrokenPipeError:
+                    pass  # what was left for a browser that has ended
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def _read_all(self):
