@@ -1,8 +1,9 @@
-# The text files of the Windows zip, beside the program: README.txt, made from
-# packaging/windows/README.txt, and LICENSE.txt, the project's MIT text from
-# packaging/copyright followed by the notice of the freeglut linked into the
-# executable, which its licence asks to travel with every copy. Both with CRLF
-# line ends, so that every Windows editor shows their lines. Included by
+# What the Windows build adds to the program: the zip's text files and the
+# executable's resources. README.txt is made from packaging/windows/README.txt;
+# LICENSE.txt is the project's MIT text from packaging/copyright followed by
+# the notice of the freeglut linked into the executable, which its licence asks
+# to travel with every copy; both with CRLF line ends, so that every Windows
+# editor shows their lines. The resources are at the end. Included by
 # LogoInstall.cmake on Windows; sets logo_windows_readme and logo_windows_licence.
 set(logo_windows_dir ${PROJECT_BINARY_DIR}/windows)
 set(logo_windows_readme ${logo_windows_dir}/README.txt)
@@ -58,3 +59,22 @@ string(REPLACE "\n" "\r\n" logo_licence "${logo_licence}")
 # Through a copy, so that an unchanged text keeps its file.
 file(WRITE ${logo_windows_dir}/LICENSE.txt.new "${logo_licence}")
 configure_file(${logo_windows_dir}/LICENSE.txt.new ${logo_windows_licence} COPYONLY)
+
+# The executable's resources (packaging/windows/logo-opengl.rc.in): the icon,
+# packaging/windows/logo-opengl.ico, made from the Linux build's icons by
+# packaging/windows/make_ico.py; the manifest; the version information.
+enable_language(RC)
+string(REGEX REPLACE "^[0-9, -]+ " "" logo_vendor "${logo_holder}")
+set(LOGO_WINDOWS_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+string(REPLACE "." "," LOGO_WINDOWS_VERSION_COMMAS ${LOGO_WINDOWS_VERSION})
+set(LOGO_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/packaging/windows/logo-opengl.ico)
+set(LOGO_WINDOWS_MANIFEST ${logo_windows_dir}/logo-opengl.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/logo-opengl.manifest
+  ${LOGO_WINDOWS_MANIFEST} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/logo-opengl.rc.in
+  ${logo_windows_dir}/logo-opengl.rc @ONLY)
+target_sources(logo PRIVATE ${logo_windows_dir}/logo-opengl.rc)
+# windres reads the icon and the manifest, which the rc file names but CMake
+# does not scan.
+set_source_files_properties(${logo_windows_dir}/logo-opengl.rc PROPERTIES
+  OBJECT_DEPENDS "${LOGO_WINDOWS_ICON};${LOGO_WINDOWS_MANIFEST}")

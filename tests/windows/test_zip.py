@@ -1,25 +1,39 @@
 """The Windows zip's files as a Windows user opens them, without running
 anything: the folder's three files at the changelog's time, the README and the
 licence as Windows text (CRLF line ends) that name only what the zip holds,
-freeglut's notice beside the project's MIT text, and the executable's kind and
-imports.
+freeglut's notice beside the project's MIT text, the executable's kind and
+imports, and its resources read back from it: the icon (the program's own
+picture, as the Linux build's icons show it), the version information and the
+manifest.
 
-Usage: test_zip.py ZIP FREEGLUT_CACHE
-(ctest passes the zip scripts/windows.sh made and the freeglut cache it used.)
+Usage: test_zip.py ZIP FREEGLUT_CACHE LINUX_ICONS
+(ctest passes the zip scripts/windows.sh made, the freeglut cache it used and
+the folder of the icons the Linux build made.)
 """
 
 import calendar
+import io
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 import zipfile
+
+import numpy as np
+from PIL import Image
+
+import pe_resources
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-ZIP = CACHE = None
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from test_picture import GOLDEN_FRACTION, GOLDEN_THRESHOLD  # noqa: E402
+
+ZIP = CACHE = ICONS = None
 FILES = ("logo-opengl.exe", "README.txt", "LICENSE.txt")
 # Windows' own DLLs that the program may import; anything else must come in the zip.
 SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "glu32.dll", "kernel32.dll", "msvcrt.dll",
@@ -96,10 +110,72 @@ class ZipTest(unittest.TestCase):
         self.assertEqual(imported - SYSTEM_DLLS - {name.lower() for name in FILES}, set())
 
 
+def rgba(png):
+    return np.asarray(Image.open(io.BytesIO(png)).convert("RGBA")).astype(int)
+
+
+class ResourcesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.resources = pe_resources.resources(read("logo-opengl.exe"))
+        cls.version = re.search(r"-(\d+)\.(\d+)\.(\d+)-win64$", folder()).groups()
+
+    def test_icon_is_the_programs_picture_at_every_size(self):
+        group = self.resources[(14, 1)]
+        reserved, kind, count = struct.unpack_from("<HHH", group)
+        self.assertEqual((reserved, kind), (0, 1))
+        images = {}
+        for index in range(count):
+            *_, size, icon = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
+            picture = rgba(self.resources[(3, icon)])
+            self.assertEqual(len(self.resources[(3, icon)]), size)
+            images[picture.shape[0]] = picture
+        self.assertLessEqual({16, 24, 32, 48, 256}, set(images))
+        if not os.path.isdir(ICONS):
+            self.skipTest(f"no Linux icons in {ICONS} to compare with (logo-capture not built)")
+        for size, picture in sorted(images.items()):
+            with self.subTest(size=size):
+                path = os.path.join(ICONS, f"{size}x{size}", "apps", "org.example.LogoOpenGL.png")
+                with open(path, "rb") as linux:
+                    expected = rgba(linux.read())
+                self.assertEqual(picture.shape, expected.shape)
+                # Premultiplied, so that the colour of a transparent pixel does not count.
+                difference = np.abs(picture * picture[..., 3:] - expected * expected[..., 3:]) / 255
+                wrong = np.count_nonzero(difference.max(axis=2) > GOLDEN_THRESHOLD)
+                self.assertLessEqual(wrong, GOLDEN_FRACTION * size * size,
+                                     f"{wrong} of {size * size} pixels differ from {path}")
+
+    def test_version_information_names_the_program_and_its_version(self):
+        info = self.resources[(16, 1)]
+        # VS_FIXEDFILEINFO follows the key "VS_VERSION_INFO", at a 4-byte boundary.
+        fixed = info.index(b"\xbd\x04\xef\xfe")
+        major_minor, patch_build = struct.unpack_from("<II", info, fixed + 8)
+        major, minor, patch = (int(part) for part in self.version)
+        self.assertEqual((major_minor, patch_build), ((major << 16) | minor, patch << 16))
+        strings = dict(re.findall(r"(\w+)\0+([^\0]+)\0", info.decode("utf-16-le", "replace")))
+        self.assertEqual(strings.get("ProductName"), "Logo OpenGL")
+        self.assertEqual(strings.get("FileDescription"), "Logo OpenGL")
+        self.assertEqual(strings.get("FileVersion"), ".".join(self.version))
+        self.assertEqual(strings.get("OriginalFilename"), "logo-opengl.exe")
+
+    def test_manifest_declares_dpi_awareness_supported_systems_and_no_elevation(self):
+        # Windows refuses to start a program whose manifest is not well-formed XML.
+        manifest = ElementTree.fromstring(self.resources[(24, 1)])
+        found = {element.tag.split("}")[1]: element for element in manifest.iter()}
+        self.assertEqual(found["requestedExecutionLevel"].get("level"), "asInvoker")
+        self.assertEqual(found["dpiAwareness"].text.split(",")[0], "PerMonitorV2")
+        self.assertEqual(found["dpiAware"].text, "true/pm")
+        systems = {element.get("Id") for element in manifest.iter()
+                   if element.tag.endswith("}supportedOS")}
+        windows_7, windows_10 = ("{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")
+        self.assertLessEqual({windows_7, windows_10}, systems)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    ZIP, CACHE = (os.path.abspath(path) for path in sys.argv[1:])
+    ZIP, CACHE, ICONS = (os.path.abspath(path) for path in sys.argv[1:])
     suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
