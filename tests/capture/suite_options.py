@@ -1,6 +1,6 @@
 """The command line of the capture suites' files: each takes its own required
 options (--tool, --out-dir, ...) and hands the rest to unittest. Imported by
-test_capture.py, test_files.py, test_pictures.py and test_progress.py.
+every test_*.py of this folder.
 """
 
 import argparse
