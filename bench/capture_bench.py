@@ -2,8 +2,9 @@
 
 For each size and format (a --steps 0:237 PNG sequence, the --animate GIF and
 WebP) the tool runs twice: whole, and as its floor with encoding switched off
-(LOGO_CAPTURE_RENDER_ONLY=1, a switch only the bench uses: every frame is
-rendered and read back, nothing is encoded or written). Each run is timed from
+(LOGO_CAPTURE_RENDER_ONLY=1, a switch only the bench's build of the tool,
+logo-capture-bench, takes: every frame is rendered and read back, nothing is
+encoded or written). Each run is timed from
 spawn to exit (wall clock) with its CPU time from wait4 (its drawing helpers'
 included), its peak resident size: the largest sum over the tool and its
 helpers, read from /proc every 10 ms, or wait4's largest single process if

@@ -607,6 +607,87 @@ class ResourceLimitTest(unittest.TestCase):
                 self.assertEqual(os.listdir(directory), [])
 
 
+    def test_process_limit_at_its_edge(self):
+        # The tool says how many threads a run needs; with exactly that many
+        # allowed the run works, with one fewer it refuses. An estimate too
+        # low shows as a hang or a failure at the edge, one that miscounts
+        # the running threads as a refusal there.
+        uid, = other_users(self, 1)
+        for threads, mode in (("2", "--step"), ("8", "--step"), ("2", "--animate")):
+            with self.subTest(threads=threads, mode=mode), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                os.chmod(directory, 0o777)
+                out = os.path.join(directory, "a.png" if mode == "--step" else "a.gif")
+
+                def run(limit):
+                    return subprocess.run(
+                        [*as_user(uid), "prlimit", f"--nproc={limit}", TOOL, "--size", "40x30",
+                         *([mode] if mode == "--animate" else []), "--out", out],
+                        capture_output=True, text=True, timeout=120,
+                        env=dict(os.environ, LP_NUM_THREADS=threads))
+
+                refused = run(1)
+                needs = re.search(r"with 0 of this user's threads running; this run needs (\d+) more",
+                                  refused.stderr)
+                self.assertIsNotNone(needs, refused.stderr)
+                edge = int(needs.group(1))
+                at_edge = run(edge)
+                self.assertEqual((at_edge.returncode, at_edge.stderr), (0, ""))
+                os.remove(out)
+                below = run(edge - 1)
+                self.assertEqual(below.returncode, 1, below.stderr)
+                self.assertIn(f"the process limit (ulimit -u) is {edge - 1}", below.stderr)
+                self.assertEqual(os.listdir(directory), [])
+
+
+class EnvironmentTest(unittest.TestCase):
+    """Every environment value the tool reads has a range: at its ends the run
+    works, past them it is refused in one line with status 2 before anything
+    is drawn or written."""
+
+    def test_values_at_and_beyond_their_ranges(self):
+        # (variable, value, refused); a single picture, which draws alone, so
+        # LOGO_CAPTURE_PROCESSES at 8 costs nothing.
+        cases = [("LOGO_CAPTURE_PROCESSES", "1", False), ("LOGO_CAPTURE_PROCESSES", "8", False),
+                 ("LOGO_CAPTURE_PROCESSES", "0", True), ("LOGO_CAPTURE_PROCESSES", "9", True),
+                 ("LP_NUM_THREADS", "0", False), ("LP_NUM_THREADS", "1024", False),
+                 ("LP_NUM_THREADS", "1025", True), ("LP_NUM_THREADS", "-1", True),
+                 ("LP_NUM_THREADS", "99999999999999999999", True), ("LP_NUM_THREADS", "4x", True),
+                 ("LP_NUM_THREADS", " 4", True),
+                 ("LOGO_CAPTURE_PROGRESS_AFTER", "0", False),
+                 ("LOGO_CAPTURE_PROGRESS_AFTER", "60", False),
+                 ("LOGO_CAPTURE_PROGRESS_AFTER", "60.5", True),
+                 ("LOGO_CAPTURE_PROGRESS_AFTER", "nan", True),
+                 ("LOGO_CAPTURE_RENDER_ONLY", "0", False),
+                 ("LOGO_CAPTURE_RENDER_ONLY", "1", True)]
+        for variable, value, refused in cases:
+            with self.subTest(variable=variable, value=value), \
+                    tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                result = run_tool("--size", "40x30", "--out", os.path.join(directory, "a.png"),
+                                  env={variable: value})
+                if not refused:
+                    self.assertEqual((result.returncode, result.stderr), (0, ""))
+                    continue
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(f"{variable} ", result.stderr)
+                self.assertIn(f"not '{value}'", result.stderr)
+                self.assertEqual(os.listdir(directory), [])
+
+    def test_huge_thread_count_under_an_address_space_limit(self):
+        # Once clamped by strtol and overflowed in the thread arithmetic, so
+        # the limit check passed and the driver crashed: now the largest
+        # allowed count is refused by the limit check, in one line.
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            result = run_tool("--steps", "0:2", "--size", "40x30", "--out", directory,
+                              env={"LP_NUM_THREADS": "1024"},
+                              prefix=("prlimit", f"--as={800000 * 1024}"))
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+            self.assertIn("the address-space limit (ulimit -v) is 800000 KiB", result.stderr)
+            self.assertEqual(os.listdir(directory), [])
+
+
 def waiting_bytes(reader):
     """How many bytes the pipe's read end holds unread."""
     return struct.unpack("i", fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0"))[0]

@@ -1,11 +1,20 @@
-// The two environment variables logo-capture reads, which are not options of
-// the tool: the tests and the benchmark set them. Read here only.
+// The environment variables logo-capture reads itself, none of which is an
+// option of the tool: the tests and the benchmark set them, and LP_NUM_THREADS
+// is llvmpipe's own, read to know how many threads it will start. Each has a
+// range; checkEnvironment refuses a value beyond it before the run starts.
+// Read here only, but for the progress line's delay, which progress reads by
+// the same rule.
 #pragma once
 
 #include <string>
 
-// LOGO_CAPTURE_RENDER_ONLY=1, the benchmark's floor: every frame rendered and
-// read back, none encoded or written.
+// False with one line when a variable below is set to a value out of its
+// range (an empty one counts as unset).
+bool checkEnvironment(std::string &error);
+
+// The benchmark's floor, LOGO_CAPTURE_RENDER_ONLY=1: every frame rendered and
+// read back, none encoded or written. Only logo-capture-bench, which is never
+// installed, takes it; logo-capture refuses it.
 bool renderOnly();
 
 // The processes that draw a run's frames of width by height: the machine's
@@ -14,7 +23,5 @@ bool renderOnly();
 // on any machine.
 int drawingProcesses(int width, int height, int most);
 
-// False, with the value, when LOGO_CAPTURE_PROCESSES is set to anything but a
-// count from 1 to 8 (unset or empty is the machine's share): the tool refuses
-// such a value rather than ignore it.
-bool drawingProcessesValid(std::string &value);
+// LP_NUM_THREADS (0 to 1024), or -1 when it is unset.
+long rasterizerThreadsAsked();

@@ -103,9 +103,8 @@ int main(int argc, char **argv) {
     if (parsed == ParseResult::usageError) {
         return fail(2, error);
     }
-    if (std::string processes; !drawingProcessesValid(processes)) {
-        return fail(2,
-                    "LOGO_CAPTURE_PROCESSES must be a count from 1 to 8, not '" + processes + "'");
+    if (!checkEnvironment(error)) {
+        return fail(2, error);
     }
     installCleanupHandlers(clearProgressLine);
     LockWait wait;
