@@ -45,14 +45,21 @@ def compare(picture, expected):
             logo_page.lit_pixels(picture), logo_page.lit_pixels(expected))
 
 
-def frame_rate(browser, seconds):
-    """Animation frames per second counted by the page over the given seconds."""
+def frame_rate(browser, seconds, counted="Module.frames", flight=True):
+    """Frames per second over the browser's clock: the page's frames in a
+    flight set off by space, from the next animation frame until the flight
+    rests or the seconds are over (flight=False: over the seconds, whatever
+    the page does); counted names what is counted."""
+    if flight:
+        browser.key(" ", "Space", 32)
+    until = "Module.moving()" if flight else "true"
     return browser.evaluate(
-        "new Promise(function (done) { var start = performance.now(), first = null, frames = 0;"
-        " function tick(now) { if (first === null) first = now; else frames++;"
-        " if (now - first < %d) requestAnimationFrame(tick);"
-        " else done(frames * 1000 / (now - first)); }"
-        " requestAnimationFrame(tick); })" % (seconds * 1000), timeout=seconds + 30)
+        "new Promise(function (done) { var first = null, start = 0, frames = 0;"
+        " function tick(now) { frames++; if (first === null) { first = now; start = %s; }"
+        " if (now - first < %d && %s) requestAnimationFrame(tick);"
+        " else done((%s - start) * 1000 / (now - first)); }"
+        " requestAnimationFrame(tick); })" % (counted, seconds * 1000, until, counted),
+        timeout=seconds + 30)
 
 
 def main():
@@ -75,6 +82,8 @@ def main():
             logo_page.open_page(browser, server)
             firsts.append(browser.evaluate("Module.firstFrameTime"))
         page_rate = frame_rate(browser, SECONDS)
+        logo_page.wait_at_rest(browser)
+        rest_rate = frame_rate(browser, SECONDS, flight=False)
         logo_page.open_page(browser, server, width=LARGE)
         large_rate = frame_rate(browser, SECONDS)
         hidden = logo_page.hide_webgl2(browser)
@@ -84,7 +93,7 @@ def main():
         browser.navigate("about:blank")
         browser.wait_for("location.href == 'about:blank' && document.readyState == 'complete'",
                          "a blank page")
-        blank_rate = frame_rate(browser, SECONDS)
+        blank_rate = frame_rate(browser, SECONDS, counted="frames", flight=False)
 
         rows = []
         for label, query, golden in GOLDENS:
@@ -111,10 +120,11 @@ def main():
     print("| measure | value |\n|---|---|")
     print(f"| time to first frame, from navigation start (median of {LOADS} loads) | "
           f"{statistics.median(firsts):.0f} ms (from {min(firsts):.0f} to {max(firsts):.0f}) |")
-    print(f"| frames per second of the page, over {SECONDS} s | {page_rate:.1f} |")
+    print(f"| frames per second of the page in flight, over up to {SECONDS} s | {page_rate:.1f} |")
+    print(f"| frames per second of the page at rest, over {SECONDS} s | {rest_rate:.1f} |")
     print(f"| frames per second of a blank page, same browser | {blank_rate:.1f} |")
     print(f"| ratio page / blank | {page_rate / blank_rate:.2f} |")
-    print(f"| frames per second of the page at {LARGE} by {LARGE * 3 // 4}, over {SECONDS} s | "
+    print(f"| frames per second of the page in flight at {LARGE} by {LARGE * 3 // 4}, over up to {SECONDS} s | "
           f"{large_rate:.1f} |")
     print(f"| the same drawn straight onto the canvas, as with WebGL 1 | {straight_rate:.1f} |")
     print(f"| ratio framebuffer and copies / straight | {large_rate / straight_rate:.2f} |")
