@@ -78,3 +78,39 @@ target_sources(logo PRIVATE ${logo_windows_dir}/logo-opengl.rc)
 # does not scan.
 set_source_files_properties(${logo_windows_dir}/logo-opengl.rc PROPERTIES
   OBJECT_DEPENDS "${LOGO_WINDOWS_ICON};${LOGO_WINDOWS_MANIFEST}")
+
+# opengl32.dll and glu32.dll are loaded at the program's first call into them
+# rather than by Windows' loader before main: where one is missing the loader
+# would end the process before any of its code runs (under Wine without a
+# word), while a delayed load that fails reaches the failure hook that
+# src/app/windows_failure.cpp sets, which names the DLL in a message box.
+# The delay-load import libraries, made from mingw's own import libraries'
+# symbols, take their names, so that every -lopengl32 and -lglu32 of the link
+# (freeglut's among them) finds them first.
+set(logo_delay_dir ${logo_windows_dir}/delay-load)
+file(MAKE_DIRECTORY ${logo_delay_dir})
+foreach(dll IN ITEMS opengl32 glu32)
+  find_library(logo_${dll}_import NAMES lib${dll}.a REQUIRED NO_CACHE)
+  execute_process(COMMAND ${CMAKE_NM} -g --defined-only ${logo_${dll}_import}
+    OUTPUT_VARIABLE symbols ERROR_QUIET RESULT_VARIABLE status)
+  string(REGEX MATCHALL "[0-9a-f]+ T [A-Za-z_][A-Za-z0-9_@]*" symbols "${symbols}")
+  list(TRANSFORM symbols REPLACE "^[0-9a-f]+ T " "")
+  list(REMOVE_DUPLICATES symbols)
+  if(NOT status EQUAL 0 OR NOT symbols)
+    message(FATAL_ERROR "No functions found in ${logo_${dll}_import} (nm: ${status})")
+  endif()
+  string(TOUPPER ${dll} name)
+  list(JOIN symbols "\n" symbols)
+  file(WRITE ${logo_delay_dir}/${dll}.def "LIBRARY ${name}.dll\nEXPORTS\n${symbols}\n")
+  execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${logo_delay_dir}/${dll}.def
+    --output-delaylib ${logo_delay_dir}/lib${dll}.a --dllname ${name}.dll
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dlltool could not make the delay-load library of ${name}.dll (${status})")
+  endif()
+endforeach()
+foreach(program IN ITEMS logo logo_refusal_probe)
+  if(TARGET ${program})
+    target_link_directories(${program} PRIVATE ${logo_delay_dir})
+  endif()
+endforeach()

@@ -15,7 +15,7 @@
 int main(int argc, char **argv) {
 #if defined(_WIN32)
     // Before glutInit, whose own errors end the process.
-    boxFreeglutErrors();
+    showFailuresInBoxes();
 #endif
     // freeglut needs its initialisation before any window exists.
     glutInit(&argc, argv);

@@ -2,6 +2,8 @@
 #include "app/windows_failure.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <delayimp.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +21,22 @@ void freeglutFailed(const char *format, va_list arguments) {
     failInBox(line);
 }
 
+// The delay-load helper's call when a DLL or a function in it is missing;
+// returning would make the helper raise an exception that nobody catches.
+FARPROC WINAPI delayLoadFailed(unsigned notice, PDelayLoadInfo info) {
+    char line[1024];
+    if (notice == dliFailLoadLib) {
+        std::snprintf(line, sizeof line,
+                      "Windows could not load %s, which the logo is drawn with: this "
+                      "installation of Windows has no OpenGL",
+                      info->szDll);
+    } else {
+        std::snprintf(line, sizeof line, "%s has no function %s, which the logo is drawn with",
+                      info->szDll, info->dlp.fImportByName ? info->dlp.szProcName : "(by number)");
+    }
+    failInBox(line);
+}
+
 }  // namespace
 
 void failInBox(const char *line) {
@@ -28,7 +46,10 @@ void failInBox(const char *line) {
     std::exit(1);
 }
 
-void boxFreeglutErrors() { glutInitErrorFunc(freeglutFailed); }
+void showFailuresInBoxes() {
+    glutInitErrorFunc(freeglutFailed);
+    __pfnDliFailureHook2 = delayLoadFailed;
+}
 
 void requireWindowContext() {
     if (wglGetCurrentContext() != nullptr) {

@@ -7,10 +7,11 @@
 // waits for the box to be closed, and ends the process with status 1.
 [[noreturn]] void failInBox(const char *line);
 
-// Hands freeglut's fatal errors (a window or context it could not create, a
-// bad argument to glutInit) to failInBox instead of the unseen standard error.
-// Called before glutInit.
-void boxFreeglutErrors();
+// Hands to failInBox freeglut's fatal errors (a window or context it could
+// not create, a bad argument to glutInit), which would go to the unseen
+// standard error, and the failure to load opengl32.dll or glu32.dll, which the
+// build loads at the first call into them. Called first in main.
+void showFailuresInBoxes();
 
 // Fails in the box when no OpenGL context is current after the window was
 // made: freeglut carries on without one when no driver offers a pixel format.

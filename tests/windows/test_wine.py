@@ -3,8 +3,9 @@ own, its program run on a private X server in a private Wine prefix, made once
 for the whole suite. Checks the window, the
 settled picture against the end-to-end golden with the end-to-end tolerance,
 the keys (the end-to-end suite's own tests, run against this program), and the
-message boxes of GL failures: no driver (a second X server, without GLX), a
-fatal error of freeglut's, a context that refuses the set-up (a probe). At the end
+message boxes of GL failures: no opengl32.dll (Wine's own disabled), no
+driver (a second X server, without GLX), a fatal error of freeglut's, a
+context that refuses the set-up (a probe). At the end
 the Wine server ends everything it started, and nothing of the suite may still
 run.
 
@@ -177,21 +178,26 @@ class WineTest(UnderWine, e2e_support.E2ETest):
         # one line on standard error too.
         without_glx = xharness.XServer(extra_args=["-extension", "GLX"]).__enter__()
         self.addCleanup(without_glx.stop)
+        no_opengl32 = WINE_SESSION.env["WINEDLLOVERRIDES"] + ";opengl32="
         cases = (
-            ("no OpenGL driver (an X server without GLX)", without_glx, EXE, (),
+            ("no opengl32.dll (Wine's own disabled)", WINE_SESSION.server, EXE, (),
+             {"WINEDLLOVERRIDES": no_opengl32},
+             r"Windows could not load OPENGL32\.dll, which the logo is drawn with: this "
+             r"installation of Windows has no OpenGL"),
+            ("no OpenGL driver (an X server without GLX)", without_glx, EXE, (), {},
              r"Windows gave the window no OpenGL context: no OpenGL driver offers a "
              r"double-buffered RGBA pixel format with a depth buffer \(.*\)"),
-            ("a fatal error of freeglut's own", WINE_SESSION.server, EXE, ("-display",),
+            ("a fatal error of freeglut's own", WINE_SESSION.server, EXE, ("-display",), {},
              r"the window system failed: freeglut: -display parameter must be followed by "
              r"display name"),
             # No GL stack under Wine refuses fixed-function GL: the probe raises the error.
-            ("a context that refuses the set-up", WINE_SESSION.server, PROBE, (),
+            ("a context that refuses the set-up", WINE_SESSION.server, PROBE, (), {},
              r"this OpenGL context cannot run fixed-function GL: its set-up failed with "
              r"GL_INVALID_ENUM \(OpenGL .*\); the logo needs a compatibility or legacy context"),
         )
-        for name, server, binary, args, reason in cases:
+        for name, server, binary, args, environment, reason in cases:
             with self.subTest(name):
-                env = dict(WINE_SESSION.env, DISPLAY=server.display)
+                env = dict(WINE_SESSION.env, DISPLAY=server.display, **environment)
                 program = xharness.Program(server, WINE, args=[binary, *args], env=env)
                 self._started.append(program.proc)
                 self.addCleanup(program.kill)
