@@ -18,6 +18,15 @@
 
 namespace {
 
+// Opaque frames of 4x3 pixels, encoded by `workers` threads.
+PipelineSettings smallFrames(int workers) {
+    PipelineSettings settings;
+    settings.width = 4;
+    settings.height = 3;
+    settings.workers = workers;
+    return settings;
+}
+
 // Encodes a frame as its step and its predecessor's first pixel; sleeps a
 // step-dependent time so later frames often finish first.
 class RecordingSink : public FrameSink {
@@ -86,7 +95,7 @@ TEST(FramePipeline, WritesInOrderWithEachFramesPredecessor) {
         RecordingSink sink;
         std::vector<long> done;
         {
-            FramePipeline pipeline(sink, 4, 3, false, workers, true);
+            FramePipeline pipeline(sink, smallFrames(workers));
             pipeline.frameDone = [&done](long number) { done.push_back(number); };
             run(pipeline, 150);
             std::string error;
@@ -126,7 +135,7 @@ TEST(FramePipeline, StopsAtTheFirstFailureWithItsReason) {
         sink.failPrepareAt = failure.prepareAt;
         sink.failEncodeAt = failure.encodeAt;
         sink.failWriteAt = failure.writeAt;
-        FramePipeline pipeline(sink, 4, 3, false, 4, true);
+        FramePipeline pipeline(sink, smallFrames(4));
         long accepted = run(pipeline, 1000);
         std::string error;
         EXPECT_FALSE(pipeline.finish(error));
@@ -143,7 +152,9 @@ TEST(FramePipeline, StopsAtTheFirstFailureWithItsReason) {
 
 TEST(FramePipeline, RenderOnlyEncodesAndWritesNothing) {
     RecordingSink sink;
-    FramePipeline pipeline(sink, 4, 3, false, 4, false);
+    PipelineSettings renderOnly = smallFrames(4);
+    renderOnly.encode = false;
+    FramePipeline pipeline(sink, renderOnly);
     EXPECT_EQ(run(pipeline, 50), 50);
     std::string error;
     EXPECT_TRUE(pipeline.finish(error));

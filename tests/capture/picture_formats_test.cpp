@@ -74,7 +74,12 @@ void writeFlight(FlightSink &sink, const std::string &path, int frames, bool alp
     std::string error;
     ASSERT_TRUE(sink.open(path, width, height, error)) << error;
     {
-        FramePipeline pipeline(sink, width, height, alpha, 3, true);
+        PipelineSettings settings;
+        settings.width = width;
+        settings.height = height;
+        settings.alpha = alpha;
+        settings.workers = 3;
+        FramePipeline pipeline(sink, settings);
         for (int index = 0; index < frames; ++index) {
             std::shared_ptr<Frame> frame = pipeline.acquire();
             frame->step = index;
@@ -212,7 +217,9 @@ TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBackAtEveryEffort) {
     const Case cases[] = {{0, false}, {0, true}, {1, false}, {1, true}, {9, false}, {9, true}};
     for (const auto &[effort, alpha] : cases) {
         SCOPED_TRACE("effort " + std::to_string(effort));
-        GifFlightSink sink(flightPalette(frames, alpha), frames, false, effort);
+        GifCoding coding;
+        coding.effort = effort;
+        GifFlightSink sink(frames, flightPalette(frames, alpha), coding);
         std::string path = scratch(alpha ? "clear.gif" : "opaque.gif");
         writeFlight(sink, path, frames, alpha);
         DecodedGif decoded = decodeGif(path);
@@ -246,8 +253,12 @@ DecodedGif twoFrameRoundTrip(const std::vector<unsigned char> &first,
     std::string error;
     EXPECT_TRUE(encodeGifStart(across, down, palette, stream, error)) << error;
     for (int index = 0; index < 2; ++index) {
-        EXPECT_TRUE(encodeGifFrame(views[index], index == 0 ? nullptr : &views[0], false, 2, false,
-                                   effort, palette, frame, error))
+        GifFrameInfo info;
+        info.delay = 2;
+        GifCoding coding;
+        coding.effort = effort;
+        EXPECT_TRUE(encodeGifFrame(views[index], index == 0 ? nullptr : &views[0], info, coding,
+                                   palette, frame, error))
             << error;
         stream.insert(stream.end(), frame.begin(), frame.end());
     }
@@ -355,7 +366,7 @@ TEST(GifFrame, LargeFramesDecodeTheSameWithTheTableKeptOrStartedOver) {
 TEST(WebpFlight, LosslessFramesDecodeEqualWithTheirDurations) {
     const int frames = 5;
     for (bool alpha : {false, true}) {
-        WebpFlightSink sink(-1, 0, frames);
+        WebpFlightSink sink(frames, WebpCoding());
         std::string path = scratch(alpha ? "clear.webp" : "opaque.webp");
         writeFlight(sink, path, frames, alpha);
         std::vector<unsigned char> bytes = fileBytes(path);
@@ -534,10 +545,10 @@ TEST(ApngFlight, FramesDelaysAndLoopDecodeBackAtEveryEffort) {
     const int frames = 5;
     for (bool alpha : {false, true}) {
         for (int effort : {0, 3, 9}) {
-            ApngSettings settings;
-            settings.alpha = alpha;
-            settings.effort = effort;
-            ApngFlightSink sink(settings, frames);
+            ApngCoding coding;
+            coding.alpha = alpha;
+            coding.effort = effort;
+            ApngFlightSink sink(frames, coding);
             std::string path = scratch(alpha ? "clear.apng" : "opaque.apng");
             writeFlight(sink, path, frames, alpha);
             std::vector<unsigned char> bytes = fileBytes(path);
@@ -574,7 +585,7 @@ TEST(ApngFrame, AnUnchangedFrameIsOnePixel) {
     ImageView view = packedView(rgba.data(), width, height, 4);
     std::vector<unsigned char> bytes;
     std::string error;
-    ASSERT_TRUE(encodeApngFrame(view, &view, {3, 20}, ApngSettings(), bytes, error)) << error;
+    ASSERT_TRUE(encodeApngFrame(view, &view, {3, 20}, ApngCoding(), bytes, error)) << error;
     // fcTL: length, type, sequence 5 (frame 3's control), a 1x1 rectangle.
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(big(&bytes[8]), 5u);

@@ -61,7 +61,11 @@ public:
 
 // Submits steps 0 to 9; the pipeline's verdict and its reason.
 bool runTen(FrameSink &sink, int workers, std::string &error) {
-    FramePipeline pipeline(sink, 2, 2, false, workers, true);
+    PipelineSettings settings;
+    settings.width = 2;
+    settings.height = 2;
+    settings.workers = workers;
+    FramePipeline pipeline(sink, settings);
     for (long step = 0; step < 10; ++step) {
         std::shared_ptr<Frame> frame = pipeline.acquire();
         frame->step = step;

@@ -34,8 +34,13 @@ bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixe
 // error of either side.
 bool runPipeline(FrameSink &sink, int workers, const CaptureOptions &options, Drawing &drawing,
                  std::string &error) {
-    bool alpha = pictureChannels(options.background) == 4;
-    FramePipeline pipeline(sink, options.width, options.height, alpha, workers, !renderOnly());
+    PipelineSettings settings;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.alpha = pictureChannels(options.background) == 4;
+    settings.workers = workers;
+    settings.encode = !renderOnly();
+    FramePipeline pipeline(sink, settings);
     startProgress(static_cast<long>(drawing.steps.size()), !options.quiet);
     pipeline.frameDone = [](long) { frameDone(); };
     bool rendered = renderFrames(pipeline, drawing, error);

@@ -35,12 +35,17 @@ std::unique_ptr<AnimationSink> makeGifSink(const CaptureOptions &options, std::s
     if (!renderOnly() && !choosePalette(options, palette, error)) {
         return nullptr;
     }
-    return std::make_unique<GifFlightSink>(palette, flightSteps + 1, options.dither,
-                                           options.effort);
+    GifCoding coding;
+    coding.dither = options.dither;
+    coding.effort = options.effort;
+    return std::make_unique<GifFlightSink>(flightSteps + 1, palette, coding);
 }
 
 std::unique_ptr<AnimationSink> makeWebpSink(const CaptureOptions &options, std::string &) {
-    return std::make_unique<WebpFlightSink>(options.quality, options.effort, flightSteps + 1);
+    WebpCoding coding;
+    coding.quality = options.quality;
+    coding.effort = options.effort;
+    return std::make_unique<WebpFlightSink>(flightSteps + 1, coding);
 }
 
 std::unique_ptr<AnimationSink> makeVideoSink(const CaptureOptions &options, std::string &) {
@@ -50,10 +55,10 @@ std::unique_ptr<AnimationSink> makeVideoSink(const CaptureOptions &options, std:
 }
 
 std::unique_ptr<AnimationSink> makeApngSink(const CaptureOptions &options, std::string &) {
-    ApngSettings settings;
-    settings.alpha = pictureChannels(options.background) == 4;
-    settings.effort = options.effort;
-    return std::make_unique<ApngFlightSink>(settings, flightSteps + 1);
+    ApngCoding coding;
+    coding.alpha = pictureChannels(options.background) == 4;
+    coding.effort = options.effort;
+    return std::make_unique<ApngFlightSink>(flightSteps + 1, coding);
 }
 
 // clang-format off

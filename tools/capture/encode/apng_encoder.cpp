@@ -187,14 +187,14 @@ bool deflateRows(const std::vector<unsigned char> &rows, int effort,
 }  // namespace
 
 std::vector<unsigned char> apngStart(int width, int height, long frameCount,
-                                     const ApngSettings &settings) {
+                                     const ApngCoding &coding) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<unsigned char> bytes(signature, signature + 8);
     std::vector<unsigned char> header;
     putBig(header, static_cast<unsigned long>(width));
     putBig(header, static_cast<unsigned long>(height));
     // 8 bits a channel, RGB or RGBA, deflate, adaptive filters, no interlace.
-    header.insert(header.end(), {8, static_cast<unsigned char>(settings.alpha ? 6 : 2), 0, 0, 0});
+    header.insert(header.end(), {8, static_cast<unsigned char>(coding.alpha ? 6 : 2), 0, 0, 0});
     putChunk(bytes, "IHDR", header);
     std::vector<unsigned char> control;
     putBig(control, static_cast<unsigned long>(frameCount));
@@ -204,12 +204,12 @@ std::vector<unsigned char> apngStart(int width, int height, long frameCount,
 }
 
 bool encodeApngFrame(const ImageView &frame, const ImageView *previous,
-                     const ApngFrameTiming &timing, const ApngSettings &settings,
+                     const ApngFrameTiming &timing, const ApngCoding &coding,
                      std::vector<unsigned char> &bytes, std::string &error) {
-    int channels = settings.alpha ? 4 : 3;
+    int channels = coding.alpha ? 4 : 3;
     Area area = changedArea(frame, previous, channels);
     std::vector<unsigned char> packed;
-    if (!deflateRows(filteredRows(frame, area, channels, settings.effort), settings.effort, packed,
+    if (!deflateRows(filteredRows(frame, area, channels, coding.effort), coding.effort, packed,
                      error)) {
         return false;
     }

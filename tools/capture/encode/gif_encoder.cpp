@@ -532,15 +532,36 @@ void appendKeptTableCodes(const std::vector<unsigned char> &indices, int codeBit
     codes.finish();
 }
 
-// One frame's blocks (graphics control, image descriptor, LZW data) over the
-// rectangle, with or without a transparent index, coded by giflib or, with
-// keptTable, by appendKeptTableCodes. A frame that grows past
-// limit bytes is abandoned half-way (abandoned set, bytes meaningless): the
-// stream only grows, so it could never have come out within limit.
-bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours,
-                   const Rectangle &changed, const std::vector<unsigned char> &indices,
-                   bool transparency, bool keptTable, int delay, std::size_t limit, bool &abandoned,
-                   std::vector<unsigned char> &bytes, std::string &error) {
+// What every coding of one frame shares: the canvas, the palette, the
+// rectangle the indices cover and the frame's delay and alpha.
+struct FrameBlocks {
+    const ImageView &frame;
+    const GifPalette &colours;
+    const Rectangle &changed;
+    GifFrameInfo info;
+};
+
+// One coding of a frame's indices.
+struct IndexCoding {
+    const std::vector<unsigned char> *indices;
+    bool transparency;  // with the palette's transparent index for unchanged pixels
+    bool keptTable;     // coded by appendKeptTableCodes rather than giflib
+};
+
+// One frame's blocks (graphics control, image descriptor, LZW data) in one
+// coding. A frame that grows past limit bytes is abandoned half-way
+// (abandoned set, bytes meaningless): the stream only grows, so it could
+// never have come out within limit.
+bool encodeIndices(const FrameBlocks &shared, const IndexCoding &coding, std::size_t limit,
+                   bool &abandoned, std::vector<unsigned char> &bytes, std::string &error) {
+    const ImageView &frame = shared.frame;
+    const GifPalette &colours = shared.colours;
+    const Rectangle &changed = shared.changed;
+    const std::vector<unsigned char> &indices = *coding.indices;
+    bool alpha = shared.info.keepAlpha;
+    bool transparency = coding.transparency;
+    bool keptTable = coding.keptTable;
+    int delay = shared.info.delay;
     abandoned = false;
     bytes.clear();
     std::size_t mark = 0;
@@ -586,14 +607,16 @@ bool encodeIndices(const ImageView &frame, bool alpha, const GifPalette &colours
 
 }  // namespace
 
-bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keepAlpha, int delay,
-                    bool dither, int effort, const GifPalette &palette,
+bool encodeGifFrame(const ImageView &frame, const ImageView *previous, const GifFrameInfo &info,
+                    const GifCoding &coding, const GifPalette &palette,
                     std::vector<unsigned char> &bytes, std::string &error) {
+    bool keepAlpha = info.keepAlpha;
+    int effort = coding.effort;
     ColourMap nearest(palette);
     // Frames with alpha are shown whole over a cleared canvas, so each stands alone.
     const ImageView *before = keepAlpha ? nullptr : previous;
     MappedFrame mapped = mapFrame(frame, before, keepAlpha, nearest,
-                                  static_cast<unsigned char>(palette.transparent()), dither);
+                                  static_cast<unsigned char>(palette.transparent()), coding.dither);
     bool holes = before != nullptr || keepAlpha;
     // The codings tried, the shortest kept. Unchanged pixels may as well
     // repeat their own index, which shows the same: where the runs of colour
@@ -603,28 +626,25 @@ bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keep
     // tried first, and alone at effort 0: each later one stops being coded as
     // soon as it grows past the shortest so far. From effort 5 on, each is
     // also coded with the LZW table kept once full.
-    struct Coding {
-        const std::vector<unsigned char> *indices;
-        bool transparency;
-    };
-    Coding codings[4] = {{&mapped.clear, holes}};
+    IndexCoding codings[4] = {{&mapped.clear, holes, false}};
     std::size_t giflibCodings = 1;
     if (before != nullptr && mapped.plain != mapped.clear) {
-        codings[0] = {&mapped.plain, false};
-        codings[1] = {&mapped.clear, true};
+        codings[0] = {&mapped.plain, false, false};
+        codings[1] = {&mapped.clear, true, false};
         giflibCodings = effort >= 1 ? 2 : 1;
     }
     std::size_t count = giflibCodings;
     for (std::size_t i = 0; effort >= 5 && i < giflibCodings; ++i) {
-        codings[count++] = codings[i];
+        codings[count] = codings[i];
+        codings[count++].keptTable = true;
     }
+    FrameBlocks shared = {frame, palette, mapped.changed, info};
     std::vector<unsigned char> candidate;
     for (std::size_t i = 0; i < count; ++i) {
         bool abandoned = false;
         std::vector<unsigned char> &into = i == 0 ? bytes : candidate;
-        if (!encodeIndices(frame, keepAlpha, palette, mapped.changed, *codings[i].indices,
-                           codings[i].transparency, i >= giflibCodings, delay,
-                           i == 0 ? SIZE_MAX : bytes.size(), abandoned, into, error)) {
+        if (!encodeIndices(shared, codings[i], i == 0 ? SIZE_MAX : bytes.size(), abandoned, into,
+                           error)) {
             return false;
         }
         if (i > 0 && !abandoned && candidate.size() <= bytes.size()) {

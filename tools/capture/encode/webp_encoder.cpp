@@ -137,8 +137,11 @@ std::vector<unsigned char> webpFlightStart(int width, int height) {
     return header;
 }
 
-bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int quality, int effort,
-                     int milliseconds, std::vector<unsigned char> &bytes, std::string &error) {
+bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int milliseconds,
+                     const WebpCoding &coding, std::vector<unsigned char> &bytes,
+                     std::string &error) {
+    int quality = coding.quality;
+    int effort = coding.effort;
     bool lossy = quality >= 0;
     Rectangle changed = changedRectangle(frame, previous);
     // Lossless frames leave unchanged pixels clear, blended over the frame before.

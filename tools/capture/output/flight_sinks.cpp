@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "encode/webp_encoder.h"
-
 FlightSink::~FlightSink() { discard(); }
 
 bool FlightSink::open(const std::string &path, int width, int height, std::string &error) {
@@ -56,8 +54,10 @@ bool GifFlightSink::start(int width, int height, std::vector<unsigned char> &byt
 bool GifFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
                                 std::vector<unsigned char> &bytes, std::string &error) {
     ImageView before = previous != nullptr ? previous->view() : ImageView();
-    return encodeGifFrame(frame.view(), previous != nullptr ? &before : nullptr, frame.alpha,
-                          gifDelay(frameMilliseconds(frame.number)), dither, effortLevel, colours,
+    GifFrameInfo info;
+    info.delay = gifDelay(frameMilliseconds(frame.number));
+    info.keepAlpha = frame.alpha;
+    return encodeGifFrame(frame.view(), previous != nullptr ? &before : nullptr, info, gif, colours,
                           bytes, error);
 }
 
@@ -74,11 +74,10 @@ bool WebpFlightSink::start(int width, int height, std::vector<unsigned char> &by
 bool WebpFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
                                  std::vector<unsigned char> &bytes, std::string &error) {
     bool whole =
-        webpFrameIsWhole(frame.number, isLast(frame.number), lossyQuality >= 0, frame.alpha);
+        webpFrameIsWhole(frame.number, isLast(frame.number), webp.quality >= 0, frame.alpha);
     ImageView before = previous != nullptr ? previous->view() : ImageView();
     return encodeWebpFrame(frame.view(), previous != nullptr && !whole ? &before : nullptr,
-                           lossyQuality, effortLevel, frameMilliseconds(frame.number), bytes,
-                           error);
+                           frameMilliseconds(frame.number), webp, bytes, error);
 }
 
 bool WebpFlightSink::end(AtomicFile &output, unsigned long long written, std::string &error) {

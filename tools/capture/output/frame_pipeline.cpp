@@ -32,22 +32,22 @@ int workersWithinPoolBytes(int width, int height) {
     return std::clamp(fitting, 1, defaultWorkerCount());
 }
 
-FramePipeline::FramePipeline(FrameSink &sink, int width, int height, bool alpha, int workerCount,
-                             bool encode)
-    : output(sink), encoding(encode) {
+FramePipeline::FramePipeline(FrameSink &sink, const PipelineSettings &settings)
+    : output(sink), encoding(settings.encode) {
     // One buffer being read into, one held as the next job's predecessor, one
     // per worker and one waiting for the writer.
-    int buffers = encode ? workerCount + 3 : 2;
+    int buffers = encoding ? settings.workers + 3 : 2;
     for (int i = 0; i < buffers; ++i) {
         auto frame = std::make_unique<Frame>();
-        frame->width = width;
-        frame->height = height;
-        frame->alpha = alpha;
-        frame->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        frame->width = settings.width;
+        frame->height = settings.height;
+        frame->alpha = settings.alpha;
+        frame->rgba.resize(static_cast<std::size_t>(settings.width) *
+                           static_cast<std::size_t>(settings.height) * 4);
         pool.push_back(frame.get());
         owned.push_back(std::move(frame));
     }
-    if (encode) {
+    if (encoding) {
         // Threads inherit the mask they are created under.
         sigset_t interrupting;
         sigset_t previous;
@@ -57,7 +57,7 @@ FramePipeline::FramePipeline(FrameSink &sink, int width, int height, bool alpha,
         sigaddset(&interrupting, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
         try {
-            for (int i = 0; i < workerCount; ++i) {
+            for (int i = 0; i < settings.workers; ++i) {
                 workers.emplace_back(&FramePipeline::encodeLoop, this);
             }
             writer = std::thread(&FramePipeline::writeLoop, this);

@@ -15,7 +15,7 @@
 #include "encode/image_view.h"
 
 // What every frame of one animation shares.
-struct ApngSettings {
+struct ApngCoding {
     bool alpha = false;  // RGBA frames (colour straight, not premultiplied), else RGB
     int effort = 5;      // 0 (fastest) to 9 (smallest files)
 };
@@ -28,12 +28,12 @@ struct ApngFrameTiming {
 
 // The stream's start for frameCount frames of width by height.
 std::vector<unsigned char> apngStart(int width, int height, long frameCount,
-                                     const ApngSettings &settings);
+                                     const ApngCoding &coding);
 
 // One frame (an RGBA view); previous is the frame before, or null for the
 // first, which is coded whole. False with zlib's reason.
 [[nodiscard]] bool encodeApngFrame(const ImageView &frame, const ImageView *previous,
-                                   const ApngFrameTiming &timing, const ApngSettings &settings,
+                                   const ApngFrameTiming &timing, const ApngCoding &coding,
                                    std::vector<unsigned char> &bytes, std::string &error);
 
 // The stream's end.

@@ -29,15 +29,27 @@ struct GifPalette {
 [[nodiscard]] bool encodeGifStart(int width, int height, const GifPalette &palette,
                                   std::vector<unsigned char> &bytes, std::string &reason);
 
-// One frame (an RGBA view) shown for delay hundredths of a second. previous
-// is the frame before, or null for the first. A frame that keeps its alpha is
-// shown whole over a cleared canvas, transparent where its alpha is below one
-// half. dither: an ordered dither over the palette, for smooth shading.
-// effort, 0 to 9: how many codings of the unchanged pixels are tried, the
-// shortest kept; every effort shows the same pixels.
-[[nodiscard]] bool encodeGifFrame(const ImageView &frame, const ImageView *previous, bool keepAlpha,
-                                  int delay, bool dither, int effort, const GifPalette &palette,
-                                  std::vector<unsigned char> &bytes, std::string &error);
+// How every frame of an animation is coded.
+struct GifCoding {
+    bool dither = false;  // an ordered dither over the palette, for smooth shading
+    // 0 to 9: how many codings of the unchanged pixels are tried, the shortest
+    // kept; every effort shows the same pixels.
+    int effort = 1;
+};
+
+// One frame's own.
+struct GifFrameInfo {
+    int delay = 0;  // how long it is shown, in hundredths of a second
+    // Shown whole over a cleared canvas, transparent where its alpha is below
+    // one half.
+    bool keepAlpha = false;
+};
+
+// One frame (an RGBA view); previous is the frame before, or null for the first.
+[[nodiscard]] bool encodeGifFrame(const ImageView &frame, const ImageView *previous,
+                                  const GifFrameInfo &info, const GifCoding &coding,
+                                  const GifPalette &palette, std::vector<unsigned char> &bytes,
+                                  std::string &error);
 
 // A frame's delay as GIF counts it, in hundredths of a second.
 inline int gifDelay(int milliseconds) { return milliseconds / 10; }

@@ -16,15 +16,19 @@
 // left 0 until webpLengthField gives it.
 std::vector<unsigned char> webpFlightStart(int width, int height);
 
-// One frame's ANMF chunk (an RGBA view) shown for milliseconds. quality: 0 to
-// 100 for a lossy frame, below 0 for a lossless one; effort: 0 (fastest) to 9
-// (smallest). previous is the frame before, or null for one shown whole,
-// replacing the canvas; a lossless frame leaves the pixels that previous
-// shows already clear and is blended over it, a lossy one is coded whole
-// and opaque over its rectangle.
-[[nodiscard]] bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int quality,
-                                   int effort, int milliseconds, std::vector<unsigned char> &bytes,
-                                   std::string &error);
+// How every frame of an animation is coded.
+struct WebpCoding {
+    int quality = -1;  // 0 to 100 for lossy frames, below 0 for lossless ones
+    int effort = 0;    // 0 (fastest) to 9 (smallest)
+};
+
+// One frame's ANMF chunk (an RGBA view) shown for milliseconds. previous is
+// the frame before, or null for one shown whole, replacing the canvas; a
+// lossless frame leaves the pixels that previous shows already clear and is
+// blended over it, a lossy one is coded whole and opaque over its rectangle.
+[[nodiscard]] bool encodeWebpFrame(const ImageView &frame, const ImageView *previous,
+                                   int milliseconds, const WebpCoding &coding,
+                                   std::vector<unsigned char> &bytes, std::string &error);
 
 // Whether frame `number` is coded whole rather than as its change from the
 // frame before. Lossy frames never leave a pixel to an earlier frame's coding:

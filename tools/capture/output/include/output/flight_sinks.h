@@ -9,6 +9,7 @@
 
 #include "encode/apng_encoder.h"
 #include "encode/gif_encoder.h"
+#include "encode/webp_encoder.h"
 #include "output/animation_sink.h"
 #include "output/atomic_file.h"
 
@@ -52,10 +53,8 @@ private:
 
 class GifFlightSink : public FlightSink {
 public:
-    // dither: an ordered dither over the palette, for smooth shading; effort:
-    // 0 (fastest) to 9 (smallest).
-    GifFlightSink(const GifPalette &palette, long frameCount, bool orderedDither, int effort)
-        : FlightSink(frameCount), colours(palette), dither(orderedDither), effortLevel(effort) {}
+    GifFlightSink(long frameCount, const GifPalette &palette, const GifCoding &coding)
+        : FlightSink(frameCount), colours(palette), gif(coding) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
 
@@ -65,16 +64,13 @@ private:
     [[nodiscard]] bool end(AtomicFile &output, unsigned long long written,
                            std::string &error) override;
     GifPalette colours;
-    bool dither;
-    int effortLevel;
+    GifCoding gif;
 };
 
 class WebpFlightSink : public FlightSink {
 public:
-    // quality: 0 to 100 for lossy frames, below 0 for lossless ones; effort:
-    // 0 (fastest) to 9 (smallest).
-    WebpFlightSink(int quality, int effort, long frameCount)
-        : FlightSink(frameCount), lossyQuality(quality), effortLevel(effort) {}
+    WebpFlightSink(long frameCount, const WebpCoding &coding)
+        : FlightSink(frameCount), webp(coding) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
 
@@ -83,14 +79,13 @@ private:
                              std::string &error) override;
     [[nodiscard]] bool end(AtomicFile &output, unsigned long long written,
                            std::string &error) override;
-    int lossyQuality;
-    int effortLevel;
+    WebpCoding webp;
 };
 
 class ApngFlightSink : public FlightSink {
 public:
-    ApngFlightSink(const ApngSettings &settings, long frameCount)
-        : FlightSink(frameCount), apng(settings), count(frameCount) {}
+    ApngFlightSink(long frameCount, const ApngCoding &coding)
+        : FlightSink(frameCount), apng(coding), count(frameCount) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
 
@@ -99,6 +94,6 @@ private:
                              std::string &error) override;
     [[nodiscard]] bool end(AtomicFile &output, unsigned long long written,
                            std::string &error) override;
-    ApngSettings apng;
+    ApngCoding apng;
     long count;
 };

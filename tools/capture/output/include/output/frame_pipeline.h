@@ -63,11 +63,20 @@ int defaultWorkerCount();
 // spare.
 int workersWithinPoolBytes(int width, int height);
 
+// The frames a pipeline carries and the threads that encode them.
+struct PipelineSettings {
+    int width = 0;
+    int height = 0;
+    bool alpha = false;  // the frames' alpha channel is part of the picture
+    int workers = 1;     // encoding threads
+    // false passes every frame straight back to the pool: the cost of
+    // rendering and reading back alone, which the benchmark measures.
+    bool encode = true;
+};
+
 class FramePipeline {
 public:
-    // encode false passes every frame straight back to the pool: the cost of
-    // rendering and reading back alone, which the benchmark measures.
-    FramePipeline(FrameSink &sink, int width, int height, bool alpha, int workerCount, bool encode);
+    FramePipeline(FrameSink &sink, const PipelineSettings &settings);
     ~FramePipeline();
     FramePipeline(const FramePipeline &) = delete;
     FramePipeline &operator=(const FramePipeline &) = delete;
