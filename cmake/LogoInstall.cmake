@@ -23,6 +23,13 @@ if(TARGET logo-capture)
   list(APPEND logo_programs logo-capture)
 endif()
 
+# `cmake --build BUILD --target uninstall` takes back the last install from
+# this build folder, by the manifest it wrote.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -D MANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+          -D PACKAGE=${LOGO_PACKAGE_NAME} -P ${CMAKE_CURRENT_LIST_DIR}/LogoUninstall.cmake
+  COMMENT "Removing the files of the last install from this build folder" VERBATIM)
+
 include(${CMAKE_CURRENT_LIST_DIR}/LogoHardening.cmake)
 logo_harden(${logo_programs})
 
