@@ -267,8 +267,9 @@ class ProportionTest(PageCase):
         self.open_viewport(*self.VIEWPORTS[0][1:5])
         logo_page.wait_at_rest(self.browser)
         assembled = logo_page.canvas_picture(self.browser)
-        tapped = self.scatter("tap")
-        logo_page.wait_steps(self.browser, tapped + 1)
+        self.assert_frames(False, "at rest on a phone")
+        self.scatter("tap")
+        self.assert_frames(True, "in flight after a tap")
         self.assertGreater(xharness.differing_fraction(logo_page.canvas_picture(self.browser),
                                                        assembled), 0.1, "the tap scattered nothing")
         logo_page.wait_at_rest(self.browser)
