@@ -1,8 +1,8 @@
 """Serves the built page on 127.0.0.1: its three files and nothing else.
 
 Only index.html (also at /), logo.js and logo.wasm are served, each a regular
-file opened without following a link; any other path is a 404 and a malformed
-one a 400, so the rest of the build folder (its cache, its logs, whatever a
+file of the server's own user opened without following a link; any other path
+is a 404 and a malformed one a 400, so the rest of the build folder (its cache, its logs, whatever a
 link points at) stays private. Each file goes out gzip-compressed when the
 request's Accept-Encoding admits gzip, and as it is on disk otherwise.
 
@@ -119,6 +119,10 @@ def read_page_file(directory, name):
         info = os.fstat(fd)
         if not stat.S_ISREG(info.st_mode):
             raise Refused(404, f"{name}: not a regular file")
+        # The build writes the page as the user who serves it; a file of
+        # someone else's in the folder is none of the page's.
+        if info.st_uid != os.geteuid():
+            raise Refused(404, f"{name}: owned by user {info.st_uid}, not this server's")
         if info.st_size > MAX_FILE_BYTES:
             raise Refused(404, f"{name}: larger than a page file can be")
         with os.fdopen(os.dup(fd), "rb") as source:

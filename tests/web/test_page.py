@@ -602,7 +602,8 @@ class DeliveryTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
             # A build folder's debris beside the page, a link to a file
             # outside it, and a page whose logo.wasm is a link (into the
-            # folder, even) and whose logo.js is a folder.
+            # folder, even), whose logo.js is a folder and whose index.html
+            # is another user's.
             build, linked = os.path.join(scratch, "build"), os.path.join(scratch, "linked")
             for folder in (build, linked):
                 os.makedirs(folder)
@@ -617,6 +618,8 @@ class DeliveryTest(unittest.TestCase):
             os.symlink(os.path.join(scratch, "secret"), os.path.join(build, "secret"))
             os.symlink(os.path.join(build, "logo.wasm"), os.path.join(linked, "logo.wasm"))
             os.makedirs(os.path.join(linked, "logo.js"))
+            if os.geteuid() == 0:
+                os.chown(os.path.join(linked, "index.html"), 65534, 65534)
             cases = [(build, "/logs/", 404), (build, "/CMakeCache.txt", 404),
                      (build, "/secret", 404), (build, "/index.html%00", 400),
                      (build, "/index.html\x00", 400), (build, "/%zz", 400), (build, "/%ff", 400),
@@ -624,6 +627,8 @@ class DeliveryTest(unittest.TestCase):
                      (build, "//etc/passwd", 404), (build, "/logo.js/", 404),
                      (build, "/logo.js?v=0000000000000000", 404),
                      (linked, "/logo.wasm", 404), (linked, "/logo.js", 404),
+                     # Only root can give a file to another user.
+                     *([(linked, "/index.html", 404)] if os.geteuid() == 0 else []),
                      (build, "/?step=120", 200)]
             for folder in (build, linked):
                 server = served(folder)
