@@ -47,6 +47,8 @@ mergeInto(LibraryManager.library, {
       cancelAnimationFrame(pageGlut.request);
       pageGlut.request = 0;
       window.removeEventListener('keydown', pageGlut.onKeydown, true);
+      window.removeEventListener('resize', pageGlut.fitToBox);
+      if (pageGlut.sizeObserver) pageGlut.sizeObserver.disconnect();
       pageGlut.stage().removeEventListener('click', pageGlut.onClick);
       if (Module['onExit']) Module['onExit'](status);
     },
