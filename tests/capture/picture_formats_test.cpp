@@ -351,16 +351,22 @@ TEST(GifFrame, LargeFramesDecodeTheSameWithTheTableKeptOrStartedOver) {
         return rgba;
     };
     std::vector<unsigned char> pictures[] = {picture(3 * side / 4), picture(side / 2)};
-    std::size_t sizes[2] = {};
-    for (int effort : {1, 5}) {
-        SCOPED_TRACE("effort " + std::to_string(effort));
-        DecodedGif decoded = twoFrameRoundTrip(pictures[0], pictures[1], side, side, palette,
-                                               effort, sizes[effort == 5]);
+    // The two frames' stream at each effort, pinned: 1 to 4 code the same
+    // way, 5 to 9 with the table kept too, which takes bytes off here.
+    const struct {
+        int effort;
+        std::size_t bytes;
+    } cases[] = {{1, 12495}, {4, 12495}, {5, 12097}, {6, 12097}, {9, 12097}};
+    for (const auto &test : cases) {
+        SCOPED_TRACE("effort " + std::to_string(test.effort));
+        std::size_t bytes = 0;
+        DecodedGif decoded =
+            twoFrameRoundTrip(pictures[0], pictures[1], side, side, palette, test.effort, bytes);
         ASSERT_EQ(decoded.canvases.size(), 2u);
         EXPECT_TRUE(decoded.canvases[0] == pictures[0]);
         EXPECT_TRUE(decoded.canvases[1] == pictures[1]);
+        EXPECT_EQ(bytes, test.bytes);
     }
-    EXPECT_LE(sizes[1], sizes[0]);
 }
 
 TEST(WebpFlight, LosslessFramesDecodeEqualWithTheirDurations) {
