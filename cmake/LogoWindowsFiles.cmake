@@ -87,6 +87,10 @@ set_source_files_properties(${logo_windows_dir}/logo-opengl.rc PROPERTIES
 # The delay-load import libraries, made from mingw's own import libraries'
 # symbols, take their names, so that every -lopengl32 and -lglu32 of the link
 # (freeglut's among them) finds them first.
+# mingw only: an MSVC build would link with /DELAYLOAD instead (untested).
+if(NOT MINGW)
+  return()
+endif()
 set(logo_delay_dir ${logo_windows_dir}/delay-load)
 file(MAKE_DIRECTORY ${logo_delay_dir})
 foreach(dll IN ITEMS opengl32 glu32)

@@ -23,7 +23,8 @@ void freeglutFailed(const char *format, va_list arguments) {
 
 // The delay-load helper's call when a DLL or a function in it is missing;
 // returning would make the helper raise an exception that nobody catches.
-FARPROC WINAPI delayLoadFailed(unsigned notice, PDelayLoadInfo info) {
+// Only mingw builds load the GL DLLs late (cmake/LogoWindowsFiles.cmake).
+[[maybe_unused]] FARPROC WINAPI delayLoadFailed(unsigned notice, PDelayLoadInfo info) {
     char line[1024];
     if (notice == dliFailLoadLib) {
         std::snprintf(line, sizeof line,
@@ -48,7 +49,9 @@ void failInBox(const char *line) {
 
 void showFailuresInBoxes() {
     glutInitErrorFunc(freeglutFailed);
+#if defined(__MINGW32__)
     __pfnDliFailureHook2 = delayLoadFailed;
+#endif
 }
 
 void requireWindowContext() {
