@@ -58,12 +58,7 @@ freeglut_build() {
     local dir=$1 prefix=$2 source
     source="$dir/source/freeglut-${freeglut_version%-*}"
     # CMAKE_C_FLAGS reaches the compiler through a shell, so the path is quoted
-    # for it (a space in it is common); a path that double quotes cannot carry is refused.
-    case "$dir" in
-        *[\\\"\$\`]*)
-            echo "windows: the freeglut cache's path $dir holds a character (\\ \" \$ \`) that a compiler flag cannot carry; choose another with LOGO_WINDOWS_CACHE" >&2
-            exit 1 ;;
-    esac
+    # for it (freeglut_cached has refused what quotes cannot carry).
     logged_step windows "$log_dir/freeglut-build.log" "configuring freeglut" \
         cmake -S "$source" -B "$dir/build" -G Ninja \
         -D "CMAKE_TOOLCHAIN_FILE=$logo_root/cmake/ToolchainMingw64.cmake" \
@@ -86,6 +81,13 @@ freeglut_build() {
 freeglut_cached() {
     local cache=$1
     freeglut_ready "$cache/freeglut" && return 0
+    # Its path goes into a compiler flag in double quotes (freeglut_build): a
+    # space is fine, these characters are not. Refused before anything is made.
+    case "$cache" in
+        *[\\\"\$\`]*)
+            echo "windows: the freeglut cache's path $cache holds a character (\\ \" \$ \`) that a compiler flag cannot carry; choose another with LOGO_WINDOWS_CACHE" >&2
+            exit 1 ;;
+    esac
     mkdir -p "$cache"
     freeglut_work=$(mktemp -d "$cache/freeglut-work.XXXXXX")
     trap 'rm -rf "$freeglut_work"' EXIT

@@ -1,7 +1,9 @@
 """Builds the Windows zip again, from a copy of the checkout whose path holds a
 space and from nothing but the cached freeglut, and fails unless it has the
 same bytes as the first and the build left no folder of its own work behind.
-Then a packing that fails must leave that zip as it was, and no staging folder.
+Then a packing that fails must leave that zip as it was, and no staging folder,
+and a freeglut cache whose path a compiler flag cannot carry (a double quote)
+must be refused in one line before anything is made.
 
 Usage: check_rebuild.py CHECKOUT FIRST_ZIP SCRATCH_DIR FREEGLUT_CACHE
 SCRATCH_DIR (made afresh, removed afterwards) receives the copy; on a
@@ -105,6 +107,14 @@ def main(checkout, first, scratch, cache):
             print("a build whose packing fails: " + "; ".join(problems), file=sys.stderr)
             return 1
         print("a build whose packing fails keeps the earlier zip and leaves no staging folder")
+
+        quoted = os.path.join(scratch, 'freeglut "cache"')
+        run = build(copy, quoted)
+        if run.returncode != 1 or "cannot carry" not in run.stderr or os.path.lexists(quoted):
+            print(f"a cache path with a double quote: status {run.returncode}, "
+                  f"made: {os.path.lexists(quoted)}, said: {run.stderr!r}", file=sys.stderr)
+            return 1
+        print("a freeglut cache path with a double quote is refused before anything is made")
         return 0
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
