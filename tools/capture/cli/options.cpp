@@ -500,13 +500,13 @@ bool writesVideo(const CaptureOptions &options) {
 }
 
 std::string usageText() {
-    std::string text =
-        "usage: logo-capture [--step N | --steps A:B[:S] |\n"
-        "                     --animate [--quality Q] [--effort E] [--dither]]\n"
-        "                    [--restarts K] [--size WxH] [--background COLOUR] --out PATH\n"
-        "       logo-capture --check [--window] [--out DIFF.png]\n"
-        "Renders the logo's scene offscreen (no display needed), or checks this\n"
-        "machine's GL stack against the reference picture.\n";
+    std::string text = "usage: logo-capture [--step N | --steps A:B[:S] |\n"
+                       "                     --animate [--quality Q] [--effort E] [--dither]]\n"
+                       "                    [--restarts K] [--size WxH] [--background COLOUR]\n"
+                       "                    [--wait SECONDS] --out PATH\n"
+                       "       logo-capture --check [--window] [--out DIFF.png]\n"
+                       "Renders the logo's scene offscreen (no display needed), or checks this\n"
+                       "machine's GL stack against the reference picture.\n";
     const std::size_t column = 24;
     for (const OptionRow &row : optionTable) {
         std::string names = row.shortName != 0 ? std::string("  -") + row.shortName + ", --"
