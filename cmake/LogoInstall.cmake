@@ -86,7 +86,7 @@ if(TARGET logo-capture)
   set(reference_dir ${CMAKE_INSTALL_DATADIR}/${LOGO_PACKAGE_NAME})
   file(RELATIVE_PATH reference_from_bindir ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
        ${CMAKE_INSTALL_PREFIX}/${reference_dir})
-  target_compile_definitions(logo_capture_objects PRIVATE
+  target_compile_definitions(capture_cli PRIVATE
     LOGO_REFERENCE_FROM_BINDIR="${reference_from_bindir}")
   install(FILES ${logo_share_dir}/reference/reference-4-samples.png
                 ${logo_share_dir}/reference/reference-1-sample.png

@@ -10,7 +10,7 @@
 #include "file_names.h"
 #include "output/frame_pipeline.h"
 #include "output/png_files.h"
-#include "output_formats.h"
+#include "cli/output_formats.h"
 #include "render/background.h"
 #include "render/frame_stepper.h"
 #include "render/offscreen_target.h"

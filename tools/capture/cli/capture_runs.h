@@ -7,7 +7,7 @@
 #include <string>
 
 #include "flight_drawing.h"
-#include "options.h"
+#include "cli/options.h"
 
 // The picture after --step N, to a file or standard output.
 [[nodiscard]] bool captureSingle(const CaptureOptions &options, std::string &error);

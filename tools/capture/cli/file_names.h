@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 
 // DIR/step-NNNN.png, NNNN at least 4 digits and as wide as the largest step
 // of the run, so the names sort in step order.

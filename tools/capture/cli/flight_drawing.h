@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 #include "output/frame_pipeline.h"
 #include "render/render_helpers.h"
 

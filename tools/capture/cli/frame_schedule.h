@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 
 // The steps of the run's pictures, in order: --steps A, A+S, ... up to B, or
 // every step of the flight for --animate.

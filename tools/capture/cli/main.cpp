@@ -18,7 +18,7 @@
 #include "flight_drawing.h"
 #include "messages.h"
 #include "opengl.h"
-#include "options.h"
+#include "cli/options.h"
 #include "output/atomic_file.h"
 #include "output/directory_commit.h"
 #include "output/run_files.h"

@@ -3,7 +3,7 @@
 // checks and stores the value. Every number is checked for sign, digits and
 // range, every option may be given once, and combinations that cannot both
 // hold are refused, each with one line naming the problem.
-#include "options.h"
+#include "cli/options.h"
 
 #include <getopt.h>
 
@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "output_formats.h"
+#include "cli/output_formats.h"
 
 namespace {
 
@@ -366,8 +366,8 @@ bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::stri
     for (const char *name : {"step", "steps", "animate", "restarts", "size", "background",
                              "quality", "effort", "dither"}) {
         if (seen[rowNamed(name)]) {
-            error =
-                std::string("--check renders the assembled logo at 300x225 and takes no --") + name;
+            error = "--check renders the assembled logo at " + std::to_string(defaultWidth) + "x" +
+                    std::to_string(defaultHeight) + " and takes no --" + name;
             return false;
         }
     }

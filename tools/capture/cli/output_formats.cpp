@@ -1,6 +1,6 @@
 // The default efforts keep each whole run near the drawing's own time
 // (docs/performance.md has the measurements behind them).
-#include "output_formats.h"
+#include "cli/output_formats.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "encode/gif_encoder.h"
-#include "options.h"
+#include "cli/options.h"
 
 // Needs the renderer started; leaves the flight where it was.
 [[nodiscard]] bool choosePalette(const CaptureOptions &options, GifPalette &palette,

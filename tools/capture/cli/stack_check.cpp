@@ -36,8 +36,8 @@
 namespace {
 
 // The reference pictures' size: the program's window.
-const int checkWidth = 300;
-const int checkHeight = 225;
+const int checkWidth = defaultWidth;
+const int checkHeight = defaultHeight;
 
 // One path's render and the reference of its kind.
 struct PathPictures {

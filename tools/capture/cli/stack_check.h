@@ -3,7 +3,7 @@
 // installed with the program and prints the verdict in one line. Used by main.
 #pragma once
 
-#include "options.h"
+#include "cli/options.h"
 
 // The exit status: 0 the picture matches the reference, 1 it differs or
 // could not be made (the reason on standard error).

@@ -16,6 +16,10 @@ enum class CaptureMode { single, sequence, animation, check };
 // has a row for each).
 enum class AnimationFormat { gif, webp, apng, mp4, webm };
 
+// The window's size: the pictures' default and the check's reference.
+const int defaultWidth = 300;
+const int defaultHeight = 225;
+
 struct CaptureOptions {
     CaptureMode mode = CaptureMode::single;
     long step = flightSteps;  // single: idle steps before the picture
@@ -23,8 +27,8 @@ struct CaptureOptions {
     long lastStep = 0;
     long stepStride = 1;
     long restarts = 0;  // space presses before the flight that is shown
-    int width = 300;
-    int height = 225;
+    int width = defaultWidth;
+    int height = defaultHeight;
     BackgroundKind background = BackgroundKind::black;
     unsigned char backgroundColour[3] = {0, 0, 0};  // for BackgroundKind::colour
     bool verbose = false;

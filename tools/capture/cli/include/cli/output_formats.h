@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "options.h"
+#include "cli/options.h"
 #include "output/animation_sink.h"
 
 struct AnimationFormatRow {

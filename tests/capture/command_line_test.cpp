@@ -1,0 +1,160 @@
+// The command line as a library, with no display, GL context or codec: each
+// row an argv, the parse's outcome, the one line it refuses with and the run
+// it plans (mode, format and the settings the format's defaults fill in).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli/output_formats.h"
+
+namespace {
+
+struct Parsed {
+    ParseResult result;
+    std::string error;
+    CaptureOptions options;
+};
+
+Parsed parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "logo-capture");
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    Parsed parsed;
+    parsed.result =
+        parseOptions(static_cast<int>(argv.size()), argv.data(), parsed.options, parsed.error);
+    return parsed;
+}
+
+// What a run plans; -1: the format takes no such setting, or the mode none.
+struct Plan {
+    CaptureMode mode;
+    AnimationFormat format;
+    int effort;
+    int quality;
+    int width;
+    int height;
+};
+
+TEST(CommandLine, RunsPlanTheirFormatAndItsDefaults) {
+    using M = CaptureMode;
+    using F = AnimationFormat;
+    const struct {
+        std::vector<std::string> argv;
+        Plan plan;
+    } cases[] = {
+        {{"--out", "a.png"}, {M::single, F::gif, -1, -1, 300, 225}},
+        {{"--steps", "0:3", "--out", "dir"}, {M::sequence, F::gif, -1, -1, 300, 225}},
+        {{"--animate", "--out", "a.gif"}, {M::animation, F::gif, 1, -1, 300, 225}},
+        // From 1920x1080 up the GIF's default effort codes once.
+        {{"--animate", "-s", "1920x1080", "--out", "a.GIF"},
+         {M::animation, F::gif, 0, -1, 1920, 1080}},
+        {{"--animate", "-s", "1919x1080", "--out", "a.gif"},
+         {M::animation, F::gif, 1, -1, 1919, 1080}},
+        {{"--animate", "--effort", "7", "-s", "3840x2160", "--out", "a.gif"},
+         {M::animation, F::gif, 7, -1, 3840, 2160}},
+        // Lossless WebP codes fastest, lossy at cwebp's own method.
+        {{"--animate", "--out", "a.webp"}, {M::animation, F::webp, 0, -1, 300, 225}},
+        {{"--animate", "--quality", "50", "--out", "a.webp"},
+         {M::animation, F::webp, 6, 50, 300, 225}},
+        {{"--animate", "--out", "a.png"}, {M::animation, F::apng, 5, -1, 300, 225}},
+        {{"--animate", "--effort=0", "--out", "dir/a.APNG"},
+         {M::animation, F::apng, 0, -1, 300, 225}},
+        {{"--animate", "--out", "a.mp4"}, {M::animation, F::mp4, 5, 70, 300, 225}},
+        {{"--animate", "--quality", "0", "--effort", "9", "--out", "a.webm"},
+         {M::animation, F::webm, 9, 0, 300, 225}},
+        {{"--check"}, {M::check, F::gif, -1, -1, 300, 225}},
+    };
+    for (const auto &test : cases) {
+        std::string row;
+        for (const std::string &word : test.argv) {
+            row += word + " ";
+        }
+        Parsed parsed = parse(test.argv);
+        ASSERT_EQ(parsed.result, ParseResult::run) << row << parsed.error;
+        const CaptureOptions &o = parsed.options;
+        EXPECT_EQ(o.mode, test.plan.mode) << row;
+        if (o.mode == CaptureMode::animation) {
+            EXPECT_EQ(o.format, test.plan.format) << row;
+        }
+        EXPECT_EQ(o.effort, test.plan.effort) << row;
+        EXPECT_EQ(o.quality, test.plan.quality) << row;
+        EXPECT_EQ(o.width, test.plan.width) << row;
+        EXPECT_EQ(o.height, test.plan.height) << row;
+        EXPECT_EQ(writesVideo(o),
+                  o.mode == M::animation && (o.format == F::mp4 || o.format == F::webm))
+            << row;
+    }
+}
+
+TEST(CommandLine, RefusalsSayWhyInOneLine) {
+    const struct {
+        std::vector<std::string> argv;
+        const char *error;
+    } cases[] = {
+        // What a format does not take follows from its row of the table.
+        {{"--animate", "--quality", "50", "--out", "a.gif"},
+         "--quality goes with --animate and a .webp, .mp4 or .webm file"},
+        {{"--animate", "--quality", "50", "--out", "a.apng"},
+         "--quality goes with --animate and a .webp, .mp4 or .webm file"},
+        {{"--animate", "--dither", "--out", "a.png"},
+         "--dither goes with --animate and a .gif file"},
+        {{"--animate", "--background", "transparent", "--out", "a.mp4"},
+         "--background transparent needs a .png picture or a .gif, .webp, .png or .apng animation: "
+         "a .mp4 file has no alpha"},
+        {{"--animate", "--out", "a.jpg"},
+         "--out for --animate must name a .gif, .webp, .png, .apng, .mp4 or .webm file, not "
+         "'a.jpg'"},
+        {{"--animate", "--out", "dir/.apng"},
+         "--out for --animate must name a .gif, .webp, .png, .apng, .mp4 or .webm file, not "
+         "'dir/.apng'"},
+        {{"--animate", "--out", "-"},
+         "--out - writes one PNG picture to standard output; --steps and --animate need a "
+         "directory or a .gif, .webp, .png, .apng, .mp4 or .webm file"},
+        // A still picture or a sequence takes none of an animation's settings.
+        {{"--quality", "5", "--out", "a.png"},
+         "--quality goes with --animate and a .webp, .mp4 or .webm file"},
+        {{"--steps", "0:2", "--dither", "--out", "dir"},
+         "--dither goes with --animate and a .gif file"},
+        {{"--effort", "3", "--out", "a.png"}, "--effort goes with --animate"},
+        {{"--check", "--size", "600x450"},
+         "--check renders the assembled logo at 300x225 and takes no --size"},
+        {{"--animate", "--effort", "10", "--out", "a.png"},
+         "--effort needs a whole number from 0 to 9, not '10'"},
+        {{"--animate", "--step", "3", "--out", "a.gif"},
+         "--step, --steps and --animate exclude each other"},
+        {{"--step", "3"}, "--out is required (see --help)"},
+    };
+    for (const auto &test : cases) {
+        Parsed parsed = parse(test.argv);
+        EXPECT_EQ(parsed.result, ParseResult::usageError) << test.error;
+        EXPECT_EQ(parsed.error, test.error);
+    }
+}
+
+TEST(CommandLine, EveryFormatRowIsReachedByItsSuffixes) {
+    for (AnimationFormat format :
+         {AnimationFormat::gif, AnimationFormat::webp, AnimationFormat::apng, AnimationFormat::mp4,
+          AnimationFormat::webm}) {
+        const AnimationFormatRow &row = animationFormatRow(format);
+        EXPECT_EQ(row.format, format);
+        for (const char *suffix : row.suffixes) {
+            if (suffix != nullptr) {
+                const AnimationFormatRow *found = animationFormatOf(std::string("flight") + suffix);
+                ASSERT_NE(found, nullptr) << suffix;
+                EXPECT_EQ(found->format, format) << suffix;
+            }
+        }
+    }
+}
+
+TEST(CommandLine, HelpNamesTheDefaultSize) {
+    EXPECT_NE(usageText().find("(default " + std::to_string(defaultWidth) + "x" +
+                               std::to_string(defaultHeight) + ")"),
+              std::string::npos);
+}
+
+}  // namespace
