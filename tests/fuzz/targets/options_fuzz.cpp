@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "messages.h"
-#include "options.h"
 
 namespace {
 
