@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "cli/output_formats.h"
 #include "cli/progress.h"
 #include "environment_switches.h"
 #include "file_names.h"
 #include "output/frame_pipeline.h"
 #include "output/png_files.h"
-#include "cli/output_formats.h"
 #include "render/background.h"
 #include "render/frame_stepper.h"
 #include "render/offscreen_target.h"

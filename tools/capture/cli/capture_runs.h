@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "flight_drawing.h"
 #include "cli/options.h"
+#include "flight_drawing.h"
 
 // The picture after --step N, to a file or standard output.
 [[nodiscard]] bool captureSingle(const CaptureOptions &options, std::string &error);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "encode/gif_encoder.h"
 #include "cli/options.h"
+#include "encode/gif_encoder.h"
 
 // Needs the renderer started; leaves the flight where it was.
 [[nodiscard]] bool choosePalette(const CaptureOptions &options, GifPalette &palette,
