@@ -143,7 +143,9 @@ class ResourcesTest(unittest.TestCase):
                 difference = np.abs(picture * picture[..., 3:] - expected * expected[..., 3:]) / 255
                 wrong = np.count_nonzero(difference.max(axis=2) > GOLDEN_THRESHOLD)
                 self.assertLessEqual(wrong, GOLDEN_FRACTION * size * size,
-                                     f"{wrong} of {size * size} pixels differ from {path}")
+                                     f"{wrong} of {size * size} pixels differ from {path}: "
+                                     "remake packaging/windows/logo-opengl.ico with "
+                                     "packaging/windows/make_ico.py")
 
     def test_version_information_names_the_program_and_its_version(self):
         info = self.resources[(16, 1)]
