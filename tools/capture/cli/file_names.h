@@ -1,6 +1,6 @@
 // The files a run writes: the numbered names of a --steps sequence and the
 // list of targets checked before anything is drawn. Used by main and the
-// sequence's sink.
+// sequence's run.
 #pragma once
 
 #include <string>

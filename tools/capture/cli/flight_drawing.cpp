@@ -97,10 +97,9 @@ bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int
     return ok;
 }
 
-// The most drawing processes a run uses well. A GIF of 3840x2160 with two
-// is within a few percent of the time the tool took before it chose its
-// codings per frame, and a third process would hold 360 MB more, past the
-// 1.5 GB such a run keeps to (docs/performance.md).
+// The most drawing processes a run uses well: a GIF from 3840x2160 up takes
+// two, as a third would hold more memory than such a run keeps to and gain
+// no time (docs/performance.md has the measurements).
 int usefulProcesses(const CaptureOptions &options) {
     bool gif = options.mode == CaptureMode::animation && options.format == AnimationFormat::gif;
     return gif && static_cast<double>(options.width) * options.height >= 3840.0 * 2160.0 ? 2 : 8;

@@ -1,5 +1,5 @@
 // The GIF's one palette, fitted to frames of the flight drawn ahead: its
-// start, its end and evenly between. Used by the animation's capture.
+// start, its end and evenly between. Used by the GIF's row of the format table.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // The limits the driver itself cannot live under: checked before a run
 // starts, since Mesa's llvmpipe, short of a thread or of address space, ends
 // the process with SIGSEGV or waits for ever for threads that never started.
-// Used by main; the figures behind it are measured in docs/reliability.md.
+// Used by main and the drawing; the figures behind it are measured in
+// docs/reliability.md.
 #pragma once
 
 #include <string>

@@ -277,7 +277,8 @@ int sampleStride(const ImageView &sample) {
 // The grid's pixels as RGBA in the order they are stored, opaque: the palette
 // is for colours, and transparency has its own index. The grid counts its rows
 // from the first one stored (the bottom one of a view with a negative stride),
-// so a read-back frame gives the grid, and the palette, it has always given.
+// so it takes the same stored rows whichever way up the view shows them, and
+// a frame read back gives the same palette either way.
 std::vector<unsigned char> opaqueGrid(const ImageView &sample, int stride, int width, int height) {
     std::vector<unsigned char> grid(static_cast<std::size_t>(width) *
                                     static_cast<std::size_t>(height) * 4);

@@ -8,10 +8,10 @@
 
 namespace {
 
-// The compression settings, chosen for their time (docs/performance.md has the
-// figures): zlib level 1 with the Up filter costs a fraction of libpng's
-// default (level 6, a filter chosen per row) for files about 1.6 times larger.
-// The scene is flat black around smooth shading, which Up predicts well.
+// The compression settings, chosen for their time: zlib level 1 with the Up
+// filter, which predicts the flat black around smooth shading well, costs a
+// fraction of libpng's default for somewhat larger files (docs/performance.md
+// has the figures).
 const int compressionLevel = 1;
 const int rowFilter = PNG_FILTER_UP;
 

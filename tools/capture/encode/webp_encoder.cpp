@@ -155,10 +155,9 @@ bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int mill
     }
     if (!lossy) {
         // cwebp's -z levels of method and search, but for level 0, which
-        // searches as much as level 4 for repeats: its time stays within
-        // 1.3 times the drawing's at every size, where level 1 took up to
-        // 1.8 times as long for files 23 to 35% smaller (docs/performance.md has
-        // the table).
+        // searches as much as level 4 for repeats, so that the default keeps
+        // the run near the drawing's own time (docs/performance.md has the
+        // table).
         WebPConfigLosslessPreset(&config, effort);
         if (effort == 0) {
             config.quality = 50.0f;

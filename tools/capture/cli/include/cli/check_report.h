@@ -34,7 +34,7 @@ struct PathCheck {
 bool checkMatches(const std::vector<PathCheck> &paths);
 
 // "matches the reference: offscreen matches (0 off inside shapes, 0 on edges,
-// largest difference 1 level), window matches (...); at most 2 pixels may be
+// largest difference 1 level), window matches (...); at most 3 pixels may be
 // off; llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 (Compatibility Profile)
 // Mesa 22.3.6, 4 samples", or "differs from the reference: ..."; when
 // diffPath is not empty, where the difference picture went.

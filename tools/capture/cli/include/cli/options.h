@@ -1,7 +1,7 @@
 // The command line of logo-capture: what to render (one step, a range of steps
 // or the whole flight), after how many restarts, at which size, on which
 // background, and where to; or the check of the GL stack against the
-// reference. Parsed strictly by parseOptions; used by main.
+// reference. Parsed strictly by parseOptions; used by main and every run.
 #pragma once
 
 #include <string>

@@ -2,7 +2,8 @@
 // whole flight, fitted by libimagequant to sample frames of it, and every
 // frame after the first reduced to the rectangle that changed, unchanged
 // pixels left transparent where that codes shorter. The stream is its start,
-// the frames in order and gifTrailer. Used by the flight's GIF sink.
+// the frames in order and gifTrailer. Used by the flight's GIF sink and the
+// palette's samples.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // Decodes a PNG in memory through libpng, whatever its colour type, into RGB
 // or RGBA rows, so the check can load its reference pictures and the
-// packaging its large capture. Used by the check and make-icon.
+// packaging its large capture. Used by png_files' readPng, which the check
+// and make-icon call.
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // Frames in flight between the renderer and the output file: a bounded pool of
 // picture buffers, worker threads that encode frames side by side, and one
-// writer thread that puts the encoded frames out in order. Used by main; the
-// formats plug in as a FrameSink (png_files, flight_sinks).
+// writer thread that puts the encoded frames out in order. Used by the
+// command line's runs; the formats plug in as a FrameSink (png_files,
+// flight_sinks, video_writer).
 #pragma once
 
 #include <condition_variable>

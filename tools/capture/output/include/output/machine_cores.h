@@ -1,5 +1,6 @@
 // The cores this process may run on, which size the encoding threads and the
-// drawing processes. Used by frame_pipeline and main.
+// drawing processes. Used by frame_pipeline and the command line's
+// environment and limits.
 #pragma once
 
 // The CPUs of the process's affinity where the system tells them (taskset, a

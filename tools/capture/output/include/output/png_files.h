@@ -1,5 +1,5 @@
 // PNG pictures as files: read whole, written atomically or to standard
-// output. Used by main for single pictures, by the stack check for its
+// output. Used by the runs for single pictures, by the stack check for its
 // reference and difference pictures, by make-icon, and as the frame
 // pipeline's sink for a numbered sequence, whose frames compress side by side.
 #pragma once

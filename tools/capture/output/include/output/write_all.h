@@ -1,6 +1,6 @@
 // write(2) until every byte is out, through interruptions and short writes.
 // Async-signal-safe, so the progress line's signal handler may use it too.
-// Used by the atomic files, standard output and the progress line.
+// Used by the atomic files, the commit journal and the progress line.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The background the scene is drawn on: the window's black, a colour, or
-// clear, in which case the pictures carry alpha. Used by main after the
-// scene's start-up and on every picture read back.
+// clear, in which case the pictures carry alpha. Used by the command line's
+// options, runs and drawing.
 #pragma once
 
 #include <cstddef>

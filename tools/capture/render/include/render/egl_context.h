@@ -1,7 +1,7 @@
 // A desktop OpenGL compatibility context on EGL's surfaceless Mesa platform:
 // no X server, no window, no surface. Made current on the calling thread and
-// kept until released. Used by main and by the stack check
-// before anything is drawn.
+// kept until released. Used by main, the drawing and the stack check before
+// anything is drawn.
 #pragma once
 
 #include <string>

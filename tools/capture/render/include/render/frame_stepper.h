@@ -1,6 +1,6 @@
 // Drives the program's own start-up, animation step, space key and frame
-// drawing in the order its window does, with no main loop. Used by main and
-// by the stack check.
+// drawing in the order its window does, with no main loop. Used by the runs,
+// the drawing and the stack check.
 #pragma once
 
 #include <string>

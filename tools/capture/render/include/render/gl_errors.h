@@ -1,6 +1,6 @@
 // OpenGL's error flags, checked so that a failure names its own cause: the
 // errors earlier calls left are dropped before a check, and what is left is
-// named. Used by the offscreen target, main and any unit that checks GL calls.
+// named. Used by every unit that checks GL calls.
 #pragma once
 
 // Drops the errors that earlier calls left pending.

@@ -1,7 +1,8 @@
 // The offscreen framebuffer the scene is drawn into: a 4-sample RGBA8 colour
 // buffer with a depth buffer, like the window's visual (fewer samples where
 // the stack grants fewer), resolved into a single-sample buffer and read
-// straight into the caller's memory. Used by main and by the stack check.
+// straight into the caller's memory. Used by the runs, the drawing and the
+// stack check.
 #pragma once
 
 #include <cstddef>

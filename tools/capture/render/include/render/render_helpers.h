@@ -3,7 +3,8 @@
 // context exists each open their own context and scene and draw every n-th
 // frame, which reaches the tool through shared memory, two buffers a helper,
 // with a socket carrying the turns. A small picture keeps llvmpipe's threads
-// idle between frames, and a helper's frame fills that time. Used by main.
+// idle between frames, and a helper's frame fills that time. Used by the
+// drawing (flight_drawing).
 #pragma once
 
 #include <sys/types.h>
