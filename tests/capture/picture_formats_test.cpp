@@ -68,6 +68,16 @@ std::vector<unsigned char> bottomUp(const std::vector<unsigned char> &rgba) {
     return stored;
 }
 
+// The default timing of a flight of frames pictures: the last held 1.5 s,
+// played for ever.
+FlightTiming flightTiming(long frames, int holdMilliseconds = 1500, int plays = 0) {
+    FlightTiming timing;
+    timing.frames = frames;
+    timing.holdMilliseconds = holdMilliseconds;
+    timing.plays = plays;
+    return timing;
+}
+
 // frames pictures through the pipeline into sink's file at path, stored
 // bottom up as the renderer hands them over.
 void writeFlight(FlightSink &sink, const std::string &path, int frames, bool alpha) {
@@ -141,7 +151,9 @@ struct DecodedGif {
     std::vector<int> delays;
     std::vector<int> disposals;
     std::vector<bool> transparency;  // the frame has a transparent index
-    bool loops = false;
+    // How often a viewer plays it: the NETSCAPE2.0 block's repeats after the
+    // first play, 0 for ever; 1 without the block.
+    long plays = 1;
 };
 
 DecodedGif decodeGif(const std::string &path, int canvasWidth = width, int canvasHeight = height) {
@@ -160,7 +172,8 @@ DecodedGif decodeGif(const std::string &path, int canvasWidth = width, int canva
             if (extension.Function == APPLICATION_EXT_FUNC_CODE && extension.ByteCount == 11 &&
                 std::string(reinterpret_cast<char *>(extension.Bytes), 11) == "NETSCAPE2.0") {
                 const ExtensionBlock &count = image.ExtensionBlocks[block + 1];
-                decoded.loops = count.Bytes[1] == 0 && count.Bytes[2] == 0;
+                long repeats = count.Bytes[1] | count.Bytes[2] << 8;
+                decoded.plays = repeats == 0 ? 0 : repeats + 1;
             }
         }
         GraphicsControlBlock control = {};
@@ -219,12 +232,12 @@ TEST(GifFlight, FramesDelaysLoopAndTransparencyDecodeBackAtEveryEffort) {
         SCOPED_TRACE("effort " + std::to_string(effort));
         GifCoding coding;
         coding.effort = effort;
-        GifFlightSink sink(frames, flightPalette(frames, alpha), coding);
+        GifFlightSink sink(flightTiming(frames), flightPalette(frames, alpha), coding);
         std::string path = scratch(alpha ? "clear.gif" : "opaque.gif");
         writeFlight(sink, path, frames, alpha);
         DecodedGif decoded = decodeGif(path);
         ASSERT_EQ(decoded.canvases.size(), static_cast<std::size_t>(frames)) << alpha;
-        EXPECT_TRUE(decoded.loops);
+        EXPECT_EQ(decoded.plays, 0);
         for (int index = 0; index < frames; ++index) {
             // Three colours fit the palette exactly; clear pixels stay clear.
             std::vector<unsigned char> expected = flightPicture(index, alpha);
@@ -251,7 +264,7 @@ DecodedGif twoFrameRoundTrip(const std::vector<unsigned char> &first,
     std::vector<unsigned char> stream;
     std::vector<unsigned char> frame;
     std::string error;
-    EXPECT_TRUE(encodeGifStart(across, down, palette, stream, error)) << error;
+    EXPECT_TRUE(encodeGifStart(across, down, palette, 0, stream, error)) << error;
     for (int index = 0; index < 2; ++index) {
         GifFrameInfo info;
         info.delay = 2;
@@ -372,7 +385,7 @@ TEST(GifFrame, LargeFramesDecodeTheSameWithTheTableKeptOrStartedOver) {
 TEST(WebpFlight, LosslessFramesDecodeEqualWithTheirDurations) {
     const int frames = 5;
     for (bool alpha : {false, true}) {
-        WebpFlightSink sink(frames, WebpCoding());
+        WebpFlightSink sink(flightTiming(frames), WebpCoding());
         std::string path = scratch(alpha ? "clear.webp" : "opaque.webp");
         writeFlight(sink, path, frames, alpha);
         std::vector<unsigned char> bytes = fileBytes(path);
@@ -554,7 +567,7 @@ TEST(ApngFlight, FramesDelaysAndLoopDecodeBackAtEveryEffort) {
             ApngCoding coding;
             coding.alpha = alpha;
             coding.effort = effort;
-            ApngFlightSink sink(frames, coding);
+            ApngFlightSink sink(flightTiming(frames), coding);
             std::string path = scratch(alpha ? "clear.apng" : "opaque.apng");
             writeFlight(sink, path, frames, alpha);
             std::vector<unsigned char> bytes = fileBytes(path);
@@ -597,6 +610,57 @@ TEST(ApngFrame, AnUnchangedFrameIsOnePixel) {
     EXPECT_EQ(big(&bytes[8]), 5u);
     EXPECT_EQ(big(&bytes[12]), 1u);
     EXPECT_EQ(big(&bytes[16]), 1u);
+}
+
+// The hold and the plays as each format's own reader sees them: the last
+// frame's time (a hold shorter than a step is a step's 20 ms) and the count
+// of plays, 0 for ever; a GIF played once has no NETSCAPE2.0 block at all.
+TEST(FlightTiming, HoldAndPlaysDecodeBackInEveryFormat) {
+    const int frames = 3;
+    struct Case {
+        int hold;
+        int plays;
+        int lastMilliseconds;
+    };
+    const Case cases[] = {{1500, 0, 1500}, {0, 1, 20}, {2250, 3, 2250}, {10, 65535, 20}};
+    for (const Case &test : cases) {
+        std::string context =
+            "hold " + std::to_string(test.hold) + " plays " + std::to_string(test.plays);
+        FlightTiming timing = flightTiming(frames, test.hold, test.plays);
+
+        GifFlightSink gif(timing, flightPalette(frames, false), GifCoding());
+        writeFlight(gif, scratch("timing.gif"), frames, false);
+        DecodedGif decodedGif = decodeGif(scratch("timing.gif"));
+        ASSERT_EQ(decodedGif.delays.size(), static_cast<std::size_t>(frames)) << context;
+        EXPECT_EQ(decodedGif.delays.back() * 10, test.lastMilliseconds) << context;
+        EXPECT_EQ(decodedGif.delays.front(), 2) << context;
+        EXPECT_EQ(decodedGif.plays, test.plays) << context;
+
+        WebpFlightSink webp(timing, WebpCoding());
+        writeFlight(webp, scratch("timing.webp"), frames, false);
+        std::vector<unsigned char> bytes = fileBytes(scratch("timing.webp"));
+        WebPData data = {bytes.data(), bytes.size()};
+        WebPAnimDecoder *decoder = WebPAnimDecoderNew(&data, nullptr);
+        ASSERT_NE(decoder, nullptr) << context;
+        WebPAnimInfo info;
+        ASSERT_TRUE(WebPAnimDecoderGetInfo(decoder, &info));
+        EXPECT_EQ(info.loop_count, static_cast<unsigned>(test.plays)) << context;
+        WebPAnimDecoderDelete(decoder);
+        WebPDemuxer *demuxer = WebPDemux(&data);
+        WebPIterator last;
+        ASSERT_TRUE(WebPDemuxGetFrame(demuxer, frames, &last)) << context;
+        EXPECT_EQ(last.duration, test.lastMilliseconds) << context;
+        WebPDemuxReleaseIterator(&last);
+        WebPDemuxDelete(demuxer);
+
+        ApngFlightSink apng(timing, ApngCoding());
+        writeFlight(apng, scratch("timing.apng"), frames, false);
+        DecodedApng decodedApng = decodeApng(fileBytes(scratch("timing.apng")));
+        ASSERT_EQ(decodedApng.error, "") << context;
+        ASSERT_EQ(decodedApng.milliseconds.size(), static_cast<std::size_t>(frames)) << context;
+        EXPECT_EQ(decodedApng.milliseconds.back(), test.lastMilliseconds) << context;
+        EXPECT_EQ(decodedApng.plays, test.plays) << context;
+    }
 }
 
 }  // namespace

@@ -203,6 +203,24 @@ class AnimationTest(unittest.TestCase):
         # 50 frames a second, and the assembled logo held for 1.5 s.
         self.assertEqual(durations, [20] * 237 + [1500])
 
+    def test_hold_and_loop_read_back_from_every_picture_format(self):
+        # Pillow's reader gives the GIF's NETSCAPE2.0 count as it is stored,
+        # the plays after the first, and no count at all for one play.
+        cases = [("flight.gif", "3", 2), ("once.gif", "1", None), ("flight.webp", "3", 3),
+                 ("flight.apng", "3", 3), ("once.apng", "1", 1)]
+        for name, plays, stored in cases:
+            with self.subTest(name=name, loop=plays):
+                path = self.animate(name, "--size", "64x48", "--hold", "0.25", "--loop", plays)
+                with Image.open(path) as animation:
+                    self.assertEqual(animation.info.get("loop"), stored)
+                    self.assertEqual(animation.n_frames, 238)
+                    animation.seek(237)
+                    animation.load()
+                    self.assertEqual(animation.info["duration"], 250)
+                    animation.seek(236)
+                    animation.load()
+                    self.assertEqual(animation.info["duration"], 20)
+
     def test_gif_holds_the_whole_flight(self):
         path = self.animate("flight.gif")
         # One palette for the flight and changed rectangles keep it small.
@@ -467,6 +485,19 @@ ERROR_CASES = [
     (["--check", "--out", "{dir}/diff.gif"], 2, "difference picture"),
     (["--check", "--out", "-"], 2, "difference picture"),
     (["--window", "--out", "{dir}/a.png"], 2, "goes with --check"),
+    # How the flight plays: the hold in hundredths up to a minute, the plays
+    # of the pictures, the rates of the videos.
+    (["--animate", "--hold", "1.234", "--out", "{dir}/a.gif"], 2, "--hold"),
+    (["--animate", "--hold", "60.01", "--out", "{dir}/a.gif"], 2, "--hold"),
+    (["--animate", "--hold", "-1", "--out", "{dir}/a.gif"], 2, "--hold"),
+    (["--animate", "--hold", ".5", "--out", "{dir}/a.gif"], 2, "--hold"),
+    (["--animate", "--hold", "1.", "--out", "{dir}/a.gif"], 2, "--hold"),
+    (["--hold", "1", "--out", "{dir}/a.png"], 2, "--hold goes with --animate"),
+    (["--animate", "--loop", "65536", "--out", "{dir}/a.webp"], 2, "--loop"),
+    (["--animate", "--loop", "2", "--out", "{dir}/a.mp4"], 2, ".gif, .webp, .png or .apng"),
+    (["--animate", "--fps", "24", "--out", "{dir}/a.mp4"], 2, "25, 30, 50 or 60"),
+    (["--animate", "--fps", "30", "--out", "{dir}/a.gif"], 2, ".mp4 or .webm"),
+    (["--check", "--hold", "0"], 2, "takes no --hold"),
 ]
 
 

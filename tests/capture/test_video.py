@@ -123,8 +123,9 @@ class VideoTest(unittest.TestCase):
                 self.assertEqual((stream["width"], stream["height"]),
                                  (stream_width, stream_height))
                 self.assertEqual(stream["r_frame_rate"], "50/1")
-                self.assertEqual(int(stream["nb_read_frames"]), 238)
-                self.assertAlmostEqual(float(container["duration"]), 238 / 50, places=2)
+                # 237 steps of 20 ms, then the assembled logo for 1.5 s.
+                self.assertEqual(int(stream["nb_read_frames"]), 237 + 75)
+                self.assertAlmostEqual(float(container["duration"]), 6.24, places=2)
                 if codec == "h264":
                     # Plays in browsers and on phones: the High profile, the
                     # index in front (faststart) so playing starts at once.
@@ -133,7 +134,7 @@ class VideoTest(unittest.TestCase):
                         head = f.read(64 * 1024)
                     self.assertLess(head.find(b"moov"), head.find(b"mdat"))
                 shown = decode(path, stream_width, stream_height)
-                self.assertEqual(len(shown), 238)
+                self.assertEqual(len(shown), 312)
                 rendered = self.rendered(width, height)
                 # The added row repeats the picture's last one.
                 if stream_height > height:
@@ -146,6 +147,41 @@ class VideoTest(unittest.TestCase):
                         os.path.join(OUT_DIR, f"video{extension}-{worst:04d}.png"))
                     self.fail(f"{extension} frame {worst}: PSNR {scores[worst]:.1f} dB "
                               f"< {MIN_PSNR}")
+
+    def test_rate_and_hold_keep_the_flight_in_time(self):
+        # (extension, --fps, --hold, frames, the steps frames 1 to 3 show):
+        # each frame shows the step due at its start, 20 ms a step, and the
+        # last step lasts through the hold (a hold of 0 is one step's time).
+        cases = [(".mp4", "25", "0", 119, [2, 4, 6]),
+                 (".webm", "30", "2", 203, [1, 3, 5]),
+                 (".mp4", "60", "0.5", 315, [0, 1, 2])]
+        width, height = 64, 48
+        rendered = self.rendered(width, height)
+        for extension, rate, hold, frames, early in cases:
+            with self.subTest(extension, fps=rate, hold=hold):
+                path = self.animate("flight" + extension, "--size", f"{width}x{height}",
+                                    "--fps", rate, "--hold", hold)
+                stream, container = probe(path)
+                self.assertEqual(stream["r_frame_rate"], f"{rate}/1")
+                self.assertEqual(int(stream["nb_read_frames"]), frames)
+                self.assertAlmostEqual(float(container["duration"]), frames / int(rate),
+                                       places=2)
+                shown = decode(path, width, height)
+                # Early on each step differs from the next, so the step a
+                # frame matches best is the one it shows.
+                for frame, step in enumerate(early, start=1):
+                    scores = [psnr(shown[frame], rendered[s]) for s in range(step - 1, step + 2)
+                              if s >= 0]
+                    best = max(range(len(scores)), key=scores.__getitem__)
+                    self.assertEqual(max(step - 1, 0) + best, step, f"frame {frame}")
+                # The held frames all show the assembled logo. They are not
+                # bit for bit the same: the codecs refine a repeated picture
+                # (VP9's held frames differ from the first by 1.3 levels on
+                # average, H.264's by 0.1 to 0.2), while a frame of mid-flight
+                # is 15 to 21 levels off.
+                held = shown[-max(1, round(float(hold) * int(rate))):]
+                for picture in held:
+                    self.assertGreater(psnr(picture, rendered[237]), MIN_PSNR)
 
     def test_quality_trades_size_for_fidelity(self):
         for extension, _, (width, height), _ in VIDEO_CASES:

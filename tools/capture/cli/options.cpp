@@ -53,6 +53,25 @@ bool parseSetting(const std::string &text, const char *name, long most, int &set
     return true;
 }
 
+// Seconds with at most two decimals ("1.5", "0", "2.25"), the hundredths a
+// GIF counts in, as milliseconds up to most.
+bool parseSeconds(const std::string &text, long most, int &milliseconds) {
+    std::size_t point = text.find('.');
+    std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    long whole = 0;
+    long hundredths = 0;
+    if (!parseCount(text.substr(0, point), whole) || fraction.size() > 2 ||
+        (point != std::string::npos && !parseCount(fraction, hundredths))) {
+        return false;
+    }
+    hundredths *= fraction.size() == 1 ? 10 : 1;
+    if (whole > most / 1000 || whole * 1000 + hundredths * 10 > most) {
+        return false;
+    }
+    milliseconds = static_cast<int>(whole * 1000 + hundredths * 10);
+    return true;
+}
+
 bool parseSize(const std::string &text, int &width, int &height) {
     std::size_t x = text.find('x');
     long w = 0;
@@ -174,10 +193,11 @@ const OptionRow optionTable[] = {
      }},
     {"animate", 0, nullptr,
      "the whole flight, steps 0 to 237, as one\n"
-     "animated GIF, WebP or PNG, or a video at 50\n"
-     "frames a second; --out FILE.gif, FILE.webp,\n"
-     "FILE.png or FILE.apng (animated PNG), FILE.mp4\n"
-     "(H.264) or FILE.webm (VP9)",
+     "animated GIF, WebP or PNG, or a video; --out\n"
+     "FILE.gif, FILE.webp, FILE.png or FILE.apng\n"
+     "(animated PNG), FILE.mp4 (H.264) or FILE.webm\n"
+     "(VP9); a step every 20 ms, 4.74 s in all, then\n"
+     "the assembled logo held (see --hold)",
      [](const std::string &, CaptureOptions &, std::string &) { return true; }},
     {"restarts", 0, "K",
      "show the flight after K presses of space, that\n"
@@ -244,6 +264,42 @@ const OptionRow optionTable[] = {
      "animated PNG, 1 for GIF (0 from 1920x1080 up)",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          return parseSetting(value, "effort", 9, options.effort, error);
+     }},
+    {"hold", 0, "SECONDS",
+     "with --animate: how long the assembled logo is\n"
+     "shown at the end, in every format, 0 to 60 with\n"
+     "at most two decimals (default 1.5; 0: as long as\n"
+     "any other frame, 20 ms)",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseSeconds(value, 60000, options.holdMilliseconds)) {
+             error = "--hold needs seconds from 0 to 60 with at most two decimals, not '" + value +
+                     "'";
+             return false;
+         }
+         return true;
+     }},
+    {"loop", 0, "N",
+     "with --animate to a .gif, .webp, .png or .apng\n"
+     "file: play the flight N times, 1 to 65535, or 0\n"
+     "for ever (the default)",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         return parseSetting(value, "loop", 65535, options.plays, error);
+     }},
+    {"fps", 0, "N",
+     "with --animate to a .mp4 or .webm file: 25, 30,\n"
+     "50 (the default) or 60 frames a second; the\n"
+     "flight keeps its time, each frame showing the\n"
+     "step due then (25 shows every other step, 60\n"
+     "shows one in five twice)",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         for (const char *rate : {"25", "30", "50", "60"}) {
+             if (value == rate) {
+                 options.framesPerSecond = std::atoi(rate);
+                 return true;
+             }
+         }
+         error = "--fps needs 25, 30, 50 or 60, not '" + value + "'";
+         return false;
      }},
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
@@ -364,7 +420,7 @@ std::string refusal(int status, const char *word) {
 // so the options that choose a picture have no place beside it.
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
     for (const char *name : {"step", "steps", "animate", "restarts", "size", "background",
-                             "quality", "effort", "dither"}) {
+                             "quality", "effort", "dither", "hold", "loop", "fps"}) {
         if (seen[rowNamed(name)]) {
             error = "--check renders the assembled logo at " + std::to_string(defaultWidth) + "x" +
                     std::to_string(defaultHeight) + " and takes no --" + name;
@@ -382,6 +438,8 @@ bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::stri
 
 bool takesQuality(const AnimationFormatRow &row) { return row.takesQuality; }
 bool takesDither(const AnimationFormatRow &row) { return row.takesDither; }
+bool takesLoop(const AnimationFormatRow &row) { return row.takesLoop; }
+bool takesRate(const AnimationFormatRow &row) { return row.takesRate; }
 bool anyFormat(const AnimationFormatRow &) { return true; }
 
 // The refusal of a setting the format at hand does not take.
@@ -411,6 +469,14 @@ bool checkAnimationOptions(const bool *seen, CaptureOptions &options, std::strin
     }
     if (options.dither && !row.takesDither) {
         error = goesWith("--dither", takesDither);
+        return false;
+    }
+    if (seen[rowNamed("loop")] && !row.takesLoop) {
+        error = goesWith("--loop", takesLoop);
+        return false;
+    }
+    if (seen[rowNamed("fps")] && !row.takesRate) {
+        error = goesWith("--fps", takesRate);
         return false;
     }
     if (options.background == BackgroundKind::transparent && !row.keepsAlpha) {
@@ -479,9 +545,11 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         error = goesWith("--dither", takesDither);
         return false;
     }
-    if (seen[rowNamed("effort")]) {
-        error = "--effort goes with --animate";
-        return false;
+    for (const char *name : {"effort", "hold", "loop", "fps"}) {
+        if (seen[rowNamed(name)]) {
+            error = std::string("--") + name + " goes with --animate";
+            return false;
+        }
     }
     return true;
 }
@@ -501,7 +569,8 @@ bool writesVideo(const CaptureOptions &options) {
 
 std::string usageText() {
     std::string text = "usage: logo-capture [--step N | --steps A:B[:S] |\n"
-                       "                     --animate [--quality Q] [--effort E] [--dither]]\n"
+                       "                     --animate [--quality Q] [--effort E] [--dither]\n"
+                       "                               [--hold SECONDS] [--loop N] [--fps N]]\n"
                        "                    [--restarts K] [--size WxH] [--background COLOUR]\n"
                        "                    [--wait SECONDS] --out PATH\n"
                        "       logo-capture --check [--window] [--out DIFF.png]\n"

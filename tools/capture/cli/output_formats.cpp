@@ -13,6 +13,15 @@
 
 namespace {
 
+FlightTiming flightTiming(const CaptureOptions &options) {
+    FlightTiming timing;
+    timing.frames = flightSteps + 1;
+    timing.holdMilliseconds = options.holdMilliseconds;
+    timing.plays = options.plays;
+    timing.framesPerSecond = options.framesPerSecond;
+    return timing;
+}
+
 // GIF: 1, both codings of the unchanged pixels, but 0 from 1920x1080 up.
 int gifEffort(const CaptureOptions &options) {
     return static_cast<long>(options.width) * options.height >= 1920L * 1080L ? 0 : 1;
@@ -38,37 +47,37 @@ std::unique_ptr<AnimationSink> makeGifSink(const CaptureOptions &options, std::s
     GifCoding coding;
     coding.dither = options.dither;
     coding.effort = options.effort;
-    return std::make_unique<GifFlightSink>(flightSteps + 1, palette, coding);
+    return std::make_unique<GifFlightSink>(flightTiming(options), palette, coding);
 }
 
 std::unique_ptr<AnimationSink> makeWebpSink(const CaptureOptions &options, std::string &) {
     WebpCoding coding;
     coding.quality = options.quality;
     coding.effort = options.effort;
-    return std::make_unique<WebpFlightSink>(flightSteps + 1, coding);
+    return std::make_unique<WebpFlightSink>(flightTiming(options), coding);
 }
 
 std::unique_ptr<AnimationSink> makeVideoSink(const CaptureOptions &options, std::string &) {
     return std::make_unique<VideoSink>(options.format == AnimationFormat::mp4 ? VideoCodec::h264
                                                                               : VideoCodec::vp9,
-                                       options.quality, options.effort);
+                                       options.quality, options.effort, flightTiming(options));
 }
 
 std::unique_ptr<AnimationSink> makeApngSink(const CaptureOptions &options, std::string &) {
     ApngCoding coding;
     coding.alpha = pictureChannels(options.background) == 4;
     coding.effort = options.effort;
-    return std::make_unique<ApngFlightSink>(flightSteps + 1, coding);
+    return std::make_unique<ApngFlightSink>(flightTiming(options), coding);
 }
 
 // clang-format off
 const AnimationFormatRow formatTable[] = {
-    // format                 suffixes            quality dither alpha  video  effort      quality workers                 sink
-    {AnimationFormat::gif,  {".gif", nullptr},  false,  true,  true,  false, gifEffort,   -1,     workersWithinPoolBytes, makeGifSink},
-    {AnimationFormat::webp, {".webp", nullptr}, true,   false, true,  false, webpEffort,  -1,     allWorkers,             makeWebpSink},
-    {AnimationFormat::apng, {".png", ".apng"},  false,  false, true,  false, apngEffort,  -1,     workersWithinPoolBytes, makeApngSink},
-    {AnimationFormat::mp4,  {".mp4", nullptr},  true,   false, false, true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
-    {AnimationFormat::webm, {".webm", nullptr}, true,   false, false, true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
+    // format                 suffixes            quality dither alpha  loop   fps    video  effort      quality workers                 sink
+    {AnimationFormat::gif,  {".gif", nullptr},  false,  true,  true,  true,  false, false, gifEffort,   -1,     workersWithinPoolBytes, makeGifSink},
+    {AnimationFormat::webp, {".webp", nullptr}, true,   false, true,  true,  false, false, webpEffort,  -1,     allWorkers,             makeWebpSink},
+    {AnimationFormat::apng, {".png", ".apng"},  false,  false, true,  true,  false, false, apngEffort,  -1,     workersWithinPoolBytes, makeApngSink},
+    {AnimationFormat::mp4,  {".mp4", nullptr},  true,   false, false, false, true,  true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
+    {AnimationFormat::webm, {".webm", nullptr}, true,   false, false, false, true,  true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
 };
 // clang-format on
 

@@ -186,7 +186,7 @@ bool deflateRows(const std::vector<unsigned char> &rows, int effort,
 
 }  // namespace
 
-std::vector<unsigned char> apngStart(int width, int height, long frameCount,
+std::vector<unsigned char> apngStart(int width, int height, long frameCount, int plays,
                                      const ApngCoding &coding) {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<unsigned char> bytes(signature, signature + 8);
@@ -198,7 +198,7 @@ std::vector<unsigned char> apngStart(int width, int height, long frameCount,
     putChunk(bytes, "IHDR", header);
     std::vector<unsigned char> control;
     putBig(control, static_cast<unsigned long>(frameCount));
-    putBig(control, 0);  // plays: for ever
+    putBig(control, static_cast<unsigned long>(plays));  // 0: for ever
     putChunk(bytes, "acTL", control);
     return bytes;
 }

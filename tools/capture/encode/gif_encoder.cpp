@@ -345,20 +345,23 @@ bool fitGifPalette(const std::vector<ImageView> &samples, GifPalette &palette, s
     return ok;
 }
 
-bool encodeGifStart(int width, int height, const GifPalette &palette,
+bool encodeGifStart(int width, int height, const GifPalette &palette, int plays,
                     std::vector<unsigned char> &bytes, std::string &reason) {
     std::size_t mark = 0;
     GifFileType *gif = openMemoryGif(bytes, width, height, palette, mark, reason);
     if (gif == nullptr) {
         return false;
     }
-    // The NETSCAPE2.0 block, loop count 0: viewers loop for ever.
+    // The NETSCAPE2.0 block counts the plays after the first, 0 for ever;
+    // without it, viewers play the animation once.
     static const char application[] = "NETSCAPE2.0";
-    static const unsigned char loop[] = {1, 0, 0};
-    bool ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-              EGifPutExtensionBlock(gif, 11, application) == GIF_OK &&
-              EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
-              EGifPutExtensionTrailer(gif) == GIF_OK;
+    int repeats = plays == 0 ? 0 : plays - 1;
+    const unsigned char loop[] = {1, static_cast<unsigned char>(repeats & 0xff),
+                                  static_cast<unsigned char>(repeats >> 8)};
+    bool ok = plays == 1 || (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+                             EGifPutExtensionBlock(gif, 11, application) == GIF_OK &&
+                             EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
+                             EGifPutExtensionTrailer(gif) == GIF_OK);
     std::size_t end = bytes.size();
     if (!ok) {
         reason = gifError(gif->Error);

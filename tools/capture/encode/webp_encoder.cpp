@@ -122,7 +122,7 @@ bool imageChunks(const WebPMemoryWriter &encoded, std::vector<unsigned char> &ch
 
 }  // namespace
 
-std::vector<unsigned char> webpFlightStart(int width, int height) {
+std::vector<unsigned char> webpFlightStart(int width, int height, int plays) {
     std::vector<unsigned char> header;
     putChunkHeader(header, "RIFF", 0);  // the length is set at the end
     header.insert(header.end(), {'W', 'E', 'B', 'P'});
@@ -133,7 +133,7 @@ std::vector<unsigned char> webpFlightStart(int width, int height) {
     putLittle(header, static_cast<unsigned long>(height - 1), 3);
     putChunkHeader(header, "ANIM", 6);
     putLittle(header, 0, 4);  // clear background
-    putLittle(header, 0, 2);  // loop for ever
+    putLittle(header, static_cast<unsigned long>(plays), 2);  // 0: for ever
     return header;
 }
 

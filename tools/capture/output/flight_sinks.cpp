@@ -44,11 +44,9 @@ bool FlightSink::finish(std::string &error) {
 
 void FlightSink::discard() { discardAtomicFile(file); }
 
-int FlightSink::frameMilliseconds(long number) const { return isLast(number) ? 1500 : 20; }
-
 bool GifFlightSink::start(int width, int height, std::vector<unsigned char> &bytes,
                           std::string &error) {
-    return encodeGifStart(width, height, colours, bytes, error);
+    return encodeGifStart(width, height, colours, timing.plays, bytes, error);
 }
 
 bool GifFlightSink::encodeFrame(const Frame &frame, const Frame *previous,
@@ -67,7 +65,7 @@ bool GifFlightSink::end(AtomicFile &output, unsigned long long, std::string &err
 
 bool WebpFlightSink::start(int width, int height, std::vector<unsigned char> &bytes,
                            std::string &) {
-    bytes = webpFlightStart(width, height);
+    bytes = webpFlightStart(width, height, timing.plays);
     return true;
 }
 
@@ -95,7 +93,7 @@ bool WebpFlightSink::end(AtomicFile &output, unsigned long long written, std::st
 
 bool ApngFlightSink::start(int width, int height, std::vector<unsigned char> &bytes,
                            std::string &) {
-    bytes = apngStart(width, height, count, apng);
+    bytes = apngStart(width, height, timing.frames, timing.plays, apng);
     return true;
 }
 

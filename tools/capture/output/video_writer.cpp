@@ -32,7 +32,6 @@ using WrittenBytes = uint8_t *;
 using WrittenBytes = const uint8_t *;
 #endif
 
-const int framesPerSecond = 50;
 const int ioBufferBytes = 1 << 16;
 
 std::string libavText(int code) {
@@ -210,8 +209,20 @@ int videoRateFactor(VideoCodec codec, int quality) {
                                      : 63 - (quality * 50 + 50) / 100;
 }
 
-VideoSink::VideoSink(VideoCodec codec, int chosenQuality, int chosenEffort)
-    : kind(codec), quality(chosenQuality), effort(chosenEffort) {}
+long flightFrameShown(const FlightTiming &timing, long shown) {
+    long step = shown * 1000 / (static_cast<long>(timing.framesPerSecond) *
+                                FlightTiming::stepMilliseconds);
+    return std::min(step, timing.frames - 1);
+}
+
+long videoFrameCount(const FlightTiming &timing) {
+    long perSecond = timing.framesPerSecond;
+    return (timing.totalMilliseconds() * perSecond + 999) / 1000;
+}
+
+VideoSink::VideoSink(VideoCodec codec, int chosenQuality, int chosenEffort,
+                     const FlightTiming &flightTiming)
+    : kind(codec), quality(chosenQuality), effort(chosenEffort), timing(flightTiming) {}
 
 VideoSink::~VideoSink() = default;
 
@@ -243,9 +254,9 @@ bool setCodecOptions(AVCodecContext *codec, VideoCodec kind, int rateFactor, int
 namespace {
 
 // The encoder for pictures of planes' size, 4:2:0 in BT.709's limited range,
-// 50 frames a second, opened; libav's status otherwise.
+// framesPerSecond frames a second, opened; libav's status otherwise.
 int startCodec(AVCodecContext *c, const AVCodec *found, VideoCodec kind, const PlaneSize &planes,
-               int quality, int effort, bool globalHeader) {
+               int framesPerSecond, int quality, int effort, bool globalHeader) {
     c->width = planes.width;
     c->height = planes.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -327,7 +338,7 @@ bool VideoSink::open(const std::string &path, int width, int height, std::string
         encoder.reset();
         return false;
     }
-    status = startCodec(e.codec, found, kind, planes, quality, effort,
+    status = startCodec(e.codec, found, kind, planes, timing.framesPerSecond, quality, effort,
                         (e.format->oformat->flags & AVFMT_GLOBALHEADER) != 0);
     if (status < 0) {
         error = e.failure("start the encoder for", status);
@@ -379,13 +390,25 @@ bool VideoSink::writeFrame(const Frame &frame, const std::vector<unsigned char> 
         }
         plane += width * static_cast<std::size_t>(height);
     }
-    e.picture->pts = frame.number;
-    status = av.avcodec_send_frame(e.codec, e.picture);
-    if (status < 0) {
-        error = e.failure("encode the video for", status);
-        return false;
+    // The frame is sent once for each of the video's frames that shows it:
+    // none for a step the rate passes over, more for one it repeats, and
+    // the last through the hold (the encoder codes a repeat in a few bytes).
+    long end = videoFrameCount(timing);
+    for (; shown < end && flightFrameShown(timing, shown) == frame.number; ++shown) {
+        status = av.av_frame_make_writable(e.picture);
+        e.picture->pts = shown;
+        if (status >= 0) {
+            status = av.avcodec_send_frame(e.codec, e.picture);
+        }
+        if (status < 0) {
+            error = e.failure("encode the video for", status);
+            return false;
+        }
+        if (!e.drain(error)) {
+            return false;
+        }
     }
-    return e.drain(error);
+    return true;
 }
 
 bool VideoSink::finish(std::string &error) {

@@ -41,6 +41,9 @@ struct CaptureOptions {
     bool dither = false;  // animation to GIF: an ordered dither over the palette
     // --animate: 0 (fastest) to 9 (smallest files), the format's default once parsed.
     int effort = -1;
+    int holdMilliseconds = 1500;  // animation: the last frame's time, 0 to 60000
+    int plays = 0;                // animation to GIF, WebP or APNG: 0 for ever
+    int framesPerSecond = 50;     // animation to video: 25, 30, 50 or 60
     long waitSeconds = -1;  // for the directory's lock; -1 as long as it takes
     // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for
     // the check, the difference picture, empty for the default name.

@@ -19,6 +19,8 @@ struct AnimationFormatRow {
     bool takesQuality;  // --quality
     bool takesDither;   // --dither
     bool keepsAlpha;    // --background transparent
+    bool takesLoop;     // --loop
+    bool takesRate;     // --fps
     // Whether the run needs the video libraries, loaded before any file is made.
     bool video;
     // --effort and --quality when the command line gives none (-1: a quality

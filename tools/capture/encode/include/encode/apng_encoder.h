@@ -1,5 +1,5 @@
-// Encodes the flight as a looping animated PNG in memory: the signature, the
-// header and the animation's control chunk (frame count, played for ever),
+// Encodes the flight as an animated PNG in memory: the signature, the
+// header and the animation's control chunk (frame count and plays),
 // then each frame's control chunk and its pixels, deflated by zlib. The first
 // frame is the picture's own image data, whole, so a viewer without
 // animation shows it; every later frame codes only the rectangle that
@@ -26,8 +26,9 @@ struct ApngFrameTiming {
     int milliseconds = 0;  // how long it is shown
 };
 
-// The stream's start for frameCount frames of width by height.
-std::vector<unsigned char> apngStart(int width, int height, long frameCount,
+// The stream's start for frameCount frames of width by height, played
+// `plays` times (0: for ever).
+std::vector<unsigned char> apngStart(int width, int height, long frameCount, int plays,
                                      const ApngCoding &coding);
 
 // One frame (an RGBA view); previous is the frame before, or null for the

@@ -1,4 +1,4 @@
-// Encodes the flight as a looping animated GIF in memory: one palette for the
+// Encodes the flight as an animated GIF in memory: one palette for the
 // whole flight, fitted by libimagequant to sample frames of it, and every
 // frame after the first reduced to the rectangle that changed, unchanged
 // pixels left transparent where that codes shorter. The stream is its start,
@@ -26,8 +26,9 @@ struct GifPalette {
                                  std::string &error);
 
 // The stream's start: the header, the screen with the palette as its table,
-// and the block that loops the animation for ever. False with giflib's reason.
-[[nodiscard]] bool encodeGifStart(int width, int height, const GifPalette &palette,
+// and the block that plays the animation `plays` times (0: for ever, at most
+// 65535; played once, the block is left out). False with giflib's reason.
+[[nodiscard]] bool encodeGifStart(int width, int height, const GifPalette &palette, int plays,
                                   std::vector<unsigned char> &bytes, std::string &reason);
 
 // How every frame of an animation is coded.

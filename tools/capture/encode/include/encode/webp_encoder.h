@@ -1,4 +1,4 @@
-// Encodes the flight as a looping animated WebP container in memory: its
+// Encodes the flight as an animated WebP container in memory: its
 // start (RIFF, VP8X, ANIM), then one ANMF chunk a frame, each encoded by
 // libwebp on its own so that frames encode side by side, lossless or lossy at
 // a chosen quality, reduced to the rectangle that changed (lossless: with the
@@ -12,9 +12,10 @@
 
 #include "encode/image_view.h"
 
-// The container's start for a canvas of width by height; its RIFF length is
-// left 0 until webpLengthField gives it.
-std::vector<unsigned char> webpFlightStart(int width, int height);
+// The container's start for a canvas of width by height, played `plays`
+// times (0: for ever, at most 65535); its RIFF length is left 0 until
+// webpLengthField gives it.
+std::vector<unsigned char> webpFlightStart(int width, int height, int plays);
 
 // How every frame of an animation is coded.
 struct WebpCoding {

@@ -4,9 +4,29 @@
 // its name only in finish. A new format is one more AnimationSink.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "output/frame_pipeline.h"
+
+// How the flight plays in every animated format: one frame a step, 20 ms
+// apart, the assembled logo held on the last, and the whole played `plays`
+// times (0: for ever). A video at another rate than 50 frames a second shows
+// at each of its frames the step due at that moment, so the flight takes
+// the same time at every rate.
+struct FlightTiming {
+    static const int stepMilliseconds = 20;
+    long frames = 0;               // the flight's frames, the last one held
+    int holdMilliseconds = 1500;   // the last frame's time, at least a step's
+    int plays = 0;                 // GIF, WebP and APNG
+    int framesPerSecond = 50;      // videos
+    int frameMilliseconds(long number) const {
+        return number == frames - 1 ? std::max(stepMilliseconds, holdMilliseconds)
+                                    : stepMilliseconds;
+    }
+    // The whole flight's time, the hold included.
+    long totalMilliseconds() const { return (frames - 1) * stepMilliseconds + frameMilliseconds(frames - 1); }
+};
 
 class AnimationSink : public FrameSink {
 public:

@@ -17,8 +17,7 @@
 // start, their frames and their end.
 class FlightSink : public AnimationSink {
 public:
-    // frameCount: the flight's length, so the last frame is held longer.
-    explicit FlightSink(long frameCount) : frames(frameCount) {}
+    explicit FlightSink(const FlightTiming &flightTiming) : timing(flightTiming) {}
     ~FlightSink() override;
     FlightSink(const FlightSink &) = delete;
     FlightSink &operator=(const FlightSink &) = delete;
@@ -34,11 +33,11 @@ public:
 
 protected:
     // How long frame `number` is shown: 20 ms (50 frames a second, the fastest
-    // rate GIF viewers honour), the assembled logo held for 1.5 s before the
-    // loop starts over.
-    int frameMilliseconds(long number) const;
+    // rate GIF viewers honour), the assembled logo held longer.
+    int frameMilliseconds(long number) const { return timing.frameMilliseconds(number); }
     // Whether frame `number` is the flight's last.
-    bool isLast(long number) const { return number == frames - 1; }
+    bool isLast(long number) const { return number == timing.frames - 1; }
+    const FlightTiming timing;
     // The format's start, and its end written to the file of `written` bytes.
     [[nodiscard]] virtual bool start(int width, int height, std::vector<unsigned char> &bytes,
                                      std::string &error) = 0;
@@ -46,15 +45,14 @@ protected:
                                    std::string &error) = 0;
 
 private:
-    long frames;
     AtomicFile file;
     unsigned long long length = 0;  // bytes written so far
 };
 
 class GifFlightSink : public FlightSink {
 public:
-    GifFlightSink(long frameCount, const GifPalette &palette, const GifCoding &coding)
-        : FlightSink(frameCount), colours(palette), gif(coding) {}
+    GifFlightSink(const FlightTiming &flightTiming, const GifPalette &palette, const GifCoding &coding)
+        : FlightSink(flightTiming), colours(palette), gif(coding) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
 
@@ -69,8 +67,8 @@ private:
 
 class WebpFlightSink : public FlightSink {
 public:
-    WebpFlightSink(long frameCount, const WebpCoding &coding)
-        : FlightSink(frameCount), webp(coding) {}
+    WebpFlightSink(const FlightTiming &flightTiming, const WebpCoding &coding)
+        : FlightSink(flightTiming), webp(coding) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
 
@@ -84,8 +82,8 @@ private:
 
 class ApngFlightSink : public FlightSink {
 public:
-    ApngFlightSink(long frameCount, const ApngCoding &coding)
-        : FlightSink(frameCount), apng(coding), count(frameCount) {}
+    ApngFlightSink(const FlightTiming &flightTiming, const ApngCoding &coding)
+        : FlightSink(flightTiming), apng(coding) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
 
@@ -95,5 +93,4 @@ private:
     [[nodiscard]] bool end(AtomicFile &output, unsigned long long written,
                            std::string &error) override;
     ApngCoding apng;
-    long count;
 };

@@ -1,7 +1,9 @@
 // Writes the flight as a video for slides and pages: H.264 in MP4 or VP9 in
-// WebM, 4:2:0, 50 frames a second, through libavcodec and libavformat. The
-// workers convert frames to the codec's planes; the writer thread feeds them
-// to the encoder, which runs its own threads, in order. An AnimationSink,
+// WebM, 4:2:0, at 25, 30, 50 or 60 frames a second, through libavcodec and
+// libavformat. The workers convert frames to the codec's planes; the writer
+// thread feeds them to the encoder, which runs its own threads, in order,
+// each step as often as the rate shows it and the last one repeated through
+// the hold. An AnimationSink,
 // made by the command line's format table for a .mp4 or .webm file.
 #pragma once
 
@@ -18,7 +20,7 @@ class VideoSink : public AnimationSink {
 public:
     // quality: 0 to 100, mapped to the codec's constant rate factor; effort:
     // 0 (fastest) to 9 (smallest).
-    VideoSink(VideoCodec codec, int quality, int effort);
+    VideoSink(VideoCodec codec, int quality, int effort, const FlightTiming &timing);
     ~VideoSink() override;
     VideoSink(const VideoSink &) = delete;
     VideoSink &operator=(const VideoSink &) = delete;
@@ -40,6 +42,8 @@ private:
     VideoCodec kind;
     int quality;
     int effort;
+    FlightTiming timing;
+    long shown = 0;  // the video's frames sent to the encoder
     PlaneSize planes;
     std::unique_ptr<Encoder> encoder;
 };
@@ -47,3 +51,9 @@ private:
 // The constant rate factor for quality 0 to 100: x264's 51 to 11 and VP9's
 // 63 to 13, so quality 70 gives x264's own default of 23.
 int videoRateFactor(VideoCodec codec, int quality);
+
+// The flight's frame the video shows as its frame `shown`, and the video's
+// length in frames: each frame shows the step due at its start, and the last
+// step lasts through the hold.
+long flightFrameShown(const FlightTiming &timing, long shown);
+long videoFrameCount(const FlightTiming &timing);
