@@ -127,11 +127,63 @@ TEST(CommandLine, RefusalsSayWhyInOneLine) {
         {{"--animate", "--step", "3", "--out", "a.gif"},
          "--step, --steps and --animate exclude each other"},
         {{"--step", "3"}, "--out is required (see --help)"},
+        // How the flight plays: the hold in hundredths up to a minute, the
+        // plays of the pictures, the rates of the videos.
+        {{"--animate", "--hold", "1.234", "--out", "a.gif"},
+         "--hold needs seconds from 0 to 60 with at most two decimals, not '1.234'"},
+        {{"--animate", "--hold", "60.01", "--out", "a.gif"},
+         "--hold needs seconds from 0 to 60 with at most two decimals, not '60.01'"},
+        {{"--animate", "--hold", "-1", "--out", "a.gif"},
+         "--hold needs seconds from 0 to 60 with at most two decimals, not '-1'"},
+        {{"--animate", "--hold", ".5", "--out", "a.gif"},
+         "--hold needs seconds from 0 to 60 with at most two decimals, not '.5'"},
+        {{"--animate", "--hold", "1.", "--out", "a.gif"},
+         "--hold needs seconds from 0 to 60 with at most two decimals, not '1.'"},
+        {{"--animate", "--hold", "99999999999", "--out", "a.gif"},
+         "--hold needs seconds from 0 to 60 with at most two decimals, not '99999999999'"},
+        {{"--hold", "1", "--out", "a.png"}, "--hold goes with --animate"},
+        {{"--check", "--hold", "0"},
+         "--check renders the assembled logo at 300x225 and takes no --hold"},
+        {{"--animate", "--loop", "65536", "--out", "a.webp"},
+         "--loop needs a whole number from 0 to 65535, not '65536'"},
+        {{"--animate", "--loop", "2", "--out", "a.mp4"},
+         "--loop goes with --animate and a .gif, .webp, .png or .apng file"},
+        {{"--animate", "--fps", "24", "--out", "a.mp4"}, "--fps needs 25, 30, 50 or 60, not '24'"},
+        {{"--animate", "--fps", "050", "--out", "a.mp4"},
+         "--fps needs 25, 30, 50 or 60, not '050'"},
+        {{"--animate", "--fps", "30", "--out", "a.gif"},
+         "--fps goes with --animate and a .mp4 or .webm file"},
+        {{"--steps", "0:2", "--fps", "30", "--out", "dir"}, "--fps goes with --animate"},
     };
     for (const auto &test : cases) {
         Parsed parsed = parse(test.argv);
         EXPECT_EQ(parsed.result, ParseResult::usageError) << test.error;
         EXPECT_EQ(parsed.error, test.error);
+    }
+}
+
+// The hold is read in hundredths of a second, whole seconds or one or two
+// decimals; 1.5 s, for ever and 50 frames a second unless given.
+TEST(CommandLine, HoldLoopAndRateAreRead) {
+    const struct {
+        std::vector<std::string> argv;
+        int holdMilliseconds;
+        int plays;
+        int framesPerSecond;
+    } cases[] = {
+        {{"--animate", "--out", "a.gif"}, 1500, 0, 50},
+        {{"--animate", "--hold", "0", "--loop", "1", "--out", "a.gif"}, 0, 1, 50},
+        {{"--animate", "--hold", "2.5", "--loop", "65535", "--out", "a.webp"}, 2500, 65535, 50},
+        {{"--animate", "--hold", "0.07", "--out", "a.apng"}, 70, 0, 50},
+        {{"--animate", "--hold", "60", "--fps", "25", "--out", "a.mp4"}, 60000, 0, 25},
+        {{"--animate", "--hold=60.00", "--fps=60", "--out", "a.webm"}, 60000, 0, 60},
+    };
+    for (const auto &test : cases) {
+        Parsed parsed = parse(test.argv);
+        ASSERT_EQ(parsed.result, ParseResult::run) << test.argv[2] << parsed.error;
+        EXPECT_EQ(parsed.options.holdMilliseconds, test.holdMilliseconds) << test.argv[2];
+        EXPECT_EQ(parsed.options.plays, test.plays) << test.argv[2];
+        EXPECT_EQ(parsed.options.framesPerSecond, test.framesPerSecond) << test.argv[2];
     }
 }
 

@@ -485,19 +485,6 @@ ERROR_CASES = [
     (["--check", "--out", "{dir}/diff.gif"], 2, "difference picture"),
     (["--check", "--out", "-"], 2, "difference picture"),
     (["--window", "--out", "{dir}/a.png"], 2, "goes with --check"),
-    # How the flight plays: the hold in hundredths up to a minute, the plays
-    # of the pictures, the rates of the videos.
-    (["--animate", "--hold", "1.234", "--out", "{dir}/a.gif"], 2, "--hold"),
-    (["--animate", "--hold", "60.01", "--out", "{dir}/a.gif"], 2, "--hold"),
-    (["--animate", "--hold", "-1", "--out", "{dir}/a.gif"], 2, "--hold"),
-    (["--animate", "--hold", ".5", "--out", "{dir}/a.gif"], 2, "--hold"),
-    (["--animate", "--hold", "1.", "--out", "{dir}/a.gif"], 2, "--hold"),
-    (["--hold", "1", "--out", "{dir}/a.png"], 2, "--hold goes with --animate"),
-    (["--animate", "--loop", "65536", "--out", "{dir}/a.webp"], 2, "--loop"),
-    (["--animate", "--loop", "2", "--out", "{dir}/a.mp4"], 2, ".gif, .webp, .png or .apng"),
-    (["--animate", "--fps", "24", "--out", "{dir}/a.mp4"], 2, "25, 30, 50 or 60"),
-    (["--animate", "--fps", "30", "--out", "{dir}/a.gif"], 2, ".mp4 or .webm"),
-    (["--check", "--hold", "0"], 2, "takes no --hold"),
 ]
 
 
