@@ -272,8 +272,8 @@ const OptionRow optionTable[] = {
      "any other frame, 20 ms)",
      [](const std::string &value, CaptureOptions &options, std::string &error) {
          if (!parseSeconds(value, 60000, options.holdMilliseconds)) {
-             error = "--hold needs seconds from 0 to 60 with at most two decimals, not '" + value +
-                     "'";
+             error =
+                 "--hold needs seconds from 0 to 60 with at most two decimals, not '" + value + "'";
              return false;
          }
          return true;

@@ -132,7 +132,7 @@ std::vector<unsigned char> webpFlightStart(int width, int height, int plays) {
     putLittle(header, static_cast<unsigned long>(width - 1), 3);
     putLittle(header, static_cast<unsigned long>(height - 1), 3);
     putChunkHeader(header, "ANIM", 6);
-    putLittle(header, 0, 4);  // clear background
+    putLittle(header, 0, 4);                                  // clear background
     putLittle(header, static_cast<unsigned long>(plays), 2);  // 0: for ever
     return header;
 }

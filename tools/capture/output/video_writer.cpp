@@ -210,8 +210,8 @@ int videoRateFactor(VideoCodec codec, int quality) {
 }
 
 long flightFrameShown(const FlightTiming &timing, long shown) {
-    long step = shown * 1000 / (static_cast<long>(timing.framesPerSecond) *
-                                FlightTiming::stepMilliseconds);
+    long step =
+        shown * 1000 / (static_cast<long>(timing.framesPerSecond) * FlightTiming::stepMilliseconds);
     return std::min(step, timing.frames - 1);
 }
 

@@ -16,16 +16,18 @@
 // the same time at every rate.
 struct FlightTiming {
     static const int stepMilliseconds = 20;
-    long frames = 0;               // the flight's frames, the last one held
-    int holdMilliseconds = 1500;   // the last frame's time, at least a step's
-    int plays = 0;                 // GIF, WebP and APNG
-    int framesPerSecond = 50;      // videos
+    long frames = 0;              // the flight's frames, the last one held
+    int holdMilliseconds = 1500;  // the last frame's time, at least a step's
+    int plays = 0;                // GIF, WebP and APNG
+    int framesPerSecond = 50;     // videos
     int frameMilliseconds(long number) const {
         return number == frames - 1 ? std::max(stepMilliseconds, holdMilliseconds)
                                     : stepMilliseconds;
     }
     // The whole flight's time, the hold included.
-    long totalMilliseconds() const { return (frames - 1) * stepMilliseconds + frameMilliseconds(frames - 1); }
+    long totalMilliseconds() const {
+        return (frames - 1) * stepMilliseconds + frameMilliseconds(frames - 1);
+    }
 };
 
 class AnimationSink : public FrameSink {

@@ -51,7 +51,8 @@ private:
 
 class GifFlightSink : public FlightSink {
 public:
-    GifFlightSink(const FlightTiming &flightTiming, const GifPalette &palette, const GifCoding &coding)
+    GifFlightSink(const FlightTiming &flightTiming, const GifPalette &palette,
+                  const GifCoding &coding)
         : FlightSink(flightTiming), colours(palette), gif(coding) {}
     [[nodiscard]] bool encodeFrame(const Frame &frame, const Frame *previous,
                                    std::vector<unsigned char> &bytes, std::string &error) override;
