@@ -21,12 +21,15 @@ namespace {
 bool readPicture(const CaptureOptions &options, std::vector<unsigned char> &pixels,
                  std::string &error) {
     int channels = pictureChannels(options.background);
-    if (!readOffscreenPicture(pixels, channels, error)) {
+    Frame frame;
+    frame.width = options.width;
+    frame.height = options.height;
+    frame.alpha = channels == 4;
+    frame.rgba.resize(offscreenPictureBytes());
+    if (!fetchFrame(frame, error)) {
         return false;
     }
-    if (channels == 4) {
-        unpremultiplyAlpha(pixels.data(), pixels.size());
-    }
+    pixels = packedPixels(frame.view(), channels);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "rectangle.h"
+
 namespace {
 
 void putBig(std::vector<unsigned char> &bytes, unsigned long value) {
@@ -36,17 +38,10 @@ void putChunk(std::vector<unsigned char> &bytes, const char *type,
     putBig(bytes, crc);
 }
 
-struct Area {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
 // The rectangle of pixels whose first `channels` bytes differ from previous;
 // the whole frame without a previous one, and one pixel when nothing changed,
 // since a frame is never empty.
-Area changedArea(const ImageView &frame, const ImageView *previous, int channels) {
+Rectangle changedArea(const ImageView &frame, const ImageView *previous, int channels) {
     if (previous == nullptr) {
         return {0, 0, frame.width, frame.height};
     }
@@ -123,7 +118,7 @@ unsigned long rowCost(const unsigned char *row, std::size_t length) {
 // its filtered bytes. From effort 3 each row takes the filter that leaves the
 // least to code, below it the Up filter, which suits the flat black around
 // smooth shading.
-std::vector<unsigned char> filteredRows(const ImageView &frame, const Area &area, int channels,
+std::vector<unsigned char> filteredRows(const ImageView &frame, const Rectangle &area, int channels,
                                         int effort) {
     std::size_t length = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(channels);
     std::vector<unsigned char> rows;
@@ -207,7 +202,7 @@ bool encodeApngFrame(const ImageView &frame, const ImageView *previous,
                      const ApngFrameTiming &timing, const ApngCoding &coding,
                      std::vector<unsigned char> &bytes, std::string &error) {
     int channels = coding.alpha ? 4 : 3;
-    Area area = changedArea(frame, previous, channels);
+    Rectangle area = changedArea(frame, previous, channels);
     std::vector<unsigned char> packed;
     if (!deflateRows(filteredRows(frame, area, channels, coding.effort), coding.effort, packed,
                      error)) {

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "lzw_coder.h"
+#include "rectangle.h"
 
 namespace {
 
@@ -144,13 +145,6 @@ private:
     std::size_t used = 0;
     std::uint32_t lastKey = empty;
     unsigned char lastValue = 0;
-};
-
-struct Rectangle {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
 };
 
 // With --dither, the colour looked up for a pixel is moved by an 8x8 Bayer

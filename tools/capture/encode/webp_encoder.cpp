@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rectangle.h"
+
 namespace {
 
 void putLittle(std::vector<unsigned char> &bytes, unsigned long value, int count) {
@@ -24,13 +26,6 @@ void putChunkHeader(std::vector<unsigned char> &bytes, const char *fourcc, unsig
     bytes.insert(bytes.end(), fourcc, fourcc + 4);
     putLittle(bytes, size, 4);
 }
-
-struct Rectangle {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
 
 // The rectangle of pixels whose colour differs from previous, widened to an
 // even left and top edge; the whole frame without a previous one.

@@ -22,32 +22,46 @@
 
 namespace {
 
-PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample = nullptr;
-PFNGLGETRENDERBUFFERPARAMETERIVPROC getRenderbufferParameteriv = nullptr;
-PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-PFNGLGETSTRINGIPROC getStringi = nullptr;
-// Optional: GL 4.3's entry point, which takes the flip parameter on desktop GL.
-PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
-// Optional: GL 4.5's or GL_ARB_clip_control's, the other way to face the window.
-PFNGLCLIPCONTROLPROC clipControl = nullptr;
-// Neither: the projection turns the picture upside down (upside_down_projection.cpp).
-bool projectionTurned = false;
+// The framebuffer calls of GL 3.0 (glGetStringi for the extension list too),
+// looked up once a context is current.
+struct FramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample = nullptr;
+    PFNGLGETRENDERBUFFERPARAMETERIVPROC getRenderbufferParameteriv = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLGETSTRINGIPROC getStringi = nullptr;
+};
 
-GLuint drawFramebuffer = 0;
-GLuint resolveFramebuffer = 0;
-// The resolve's colour, then the draw framebuffer's colour and depth.
-GLuint targetRenderbuffers[3] = {0, 0, 0};
-int targetWidth = 0;
-int targetHeight = 0;
-int targetSamples = 0;
+// The target as openOffscreenTarget makes it: how it faces the window, its
+// framebuffers and renderbuffers, its size and samples. The reads use it as
+// it is; leaveOffscreenTarget unbinds it and turns the projection back.
+struct TargetState {
+    // GL 4.3's entry point for Mesa's flip, which takes the flip parameter on
+    // desktop GL; null where the flip is not to be had.
+    PFNGLFRAMEBUFFERPARAMETERIPROC framebufferParameteri = nullptr;
+    // GL 4.5's or GL_ARB_clip_control's, the other way to face the window.
+    PFNGLCLIPCONTROLPROC clipControl = nullptr;
+    // Neither: the projection turns the picture upside down
+    // (upside_down_projection.cpp).
+    bool projectionTurned = false;
+    GLuint drawFramebuffer = 0;
+    GLuint resolveFramebuffer = 0;
+    // The resolve's colour, then the draw framebuffer's colour and depth.
+    GLuint renderbuffers[3] = {0, 0, 0};
+    int width = 0;
+    int height = 0;
+    int samples = 0;
+};
+
+FramebufferCalls calls;
+TargetState target;
 
 template <typename Function>
 bool lookUp(Function &function, const char *name) {
@@ -56,17 +70,17 @@ bool lookUp(Function &function, const char *name) {
 }
 
 bool lookUpAll() {
-    return lookUp(genFramebuffers, "glGenFramebuffers") &&
-           lookUp(bindFramebuffer, "glBindFramebuffer") &&
-           lookUp(genRenderbuffers, "glGenRenderbuffers") &&
-           lookUp(bindRenderbuffer, "glBindRenderbuffer") &&
-           lookUp(renderbufferStorageMultisample, "glRenderbufferStorageMultisample") &&
-           lookUp(getRenderbufferParameteriv, "glGetRenderbufferParameteriv") &&
-           lookUp(framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-           lookUp(checkFramebufferStatus, "glCheckFramebufferStatus") &&
-           lookUp(blitFramebuffer, "glBlitFramebuffer") &&
-           lookUp(deleteRenderbuffers, "glDeleteRenderbuffers") &&
-           lookUp(deleteFramebuffers, "glDeleteFramebuffers");
+    return lookUp(calls.genFramebuffers, "glGenFramebuffers") &&
+           lookUp(calls.bindFramebuffer, "glBindFramebuffer") &&
+           lookUp(calls.genRenderbuffers, "glGenRenderbuffers") &&
+           lookUp(calls.bindRenderbuffer, "glBindRenderbuffer") &&
+           lookUp(calls.renderbufferStorageMultisample, "glRenderbufferStorageMultisample") &&
+           lookUp(calls.getRenderbufferParameteriv, "glGetRenderbufferParameteriv") &&
+           lookUp(calls.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+           lookUp(calls.checkFramebufferStatus, "glCheckFramebufferStatus") &&
+           lookUp(calls.blitFramebuffer, "glBlitFramebuffer") &&
+           lookUp(calls.deleteRenderbuffers, "glDeleteRenderbuffers") &&
+           lookUp(calls.deleteFramebuffers, "glDeleteFramebuffers");
 }
 
 std::string hexText(unsigned value) {
@@ -78,13 +92,13 @@ std::string hexText(unsigned value) {
 // Whether the context lists extension name; glGetStringi works in every
 // profile, where a core context refuses glGetString(GL_EXTENSIONS).
 bool hasGlExtension(const char *name) {
-    if (getStringi == nullptr) {
+    if (calls.getStringi == nullptr) {
         return false;
     }
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i) {
-        const GLubyte *extension = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+        const GLubyte *extension = calls.getStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
         if (extension != nullptr &&
             std::strcmp(reinterpret_cast<const char *>(extension), name) == 0) {
             return true;
@@ -100,13 +114,13 @@ bool hasGlExtension(const char *name) {
 // first. Neither: the projection's frustum is turned upside down, which does
 // the same to every vertex the program draws.
 void chooseOrientation() {
-    framebufferParameteri = nullptr;
-    clipControl = nullptr;
-    projectionTurned = false;
+    target.framebufferParameteri = nullptr;
+    target.clipControl = nullptr;
+    target.projectionTurned = false;
     if (hasGlExtension("GL_MESA_framebuffer_flip_y")) {
-        lookUp(framebufferParameteri, "glFramebufferParameteri");
+        lookUp(target.framebufferParameteri, "glFramebufferParameteri");
     } else if (hasGlExtension("GL_ARB_clip_control")) {
-        lookUp(clipControl, "glClipControl");
+        lookUp(target.clipControl, "glClipControl");
     }
 }
 
@@ -114,18 +128,18 @@ void chooseOrientation() {
 // projection mirrors every triangle on screen, so the faces that point out of
 // the solid are clockwise there; the clip origin keeps their winding itself.
 void setClipOrigin() {
-    if (framebufferParameteri != nullptr) {
+    if (target.framebufferParameteri != nullptr) {
         return;
     }
-    if (clipControl != nullptr) {
+    if (target.clipControl != nullptr) {
         clearGlErrors();
-        clipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        target.clipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
         if (takeGlError() == nullptr) {
             return;
         }
-        clipControl = nullptr;
+        target.clipControl = nullptr;
     }
-    projectionTurned = true;
+    target.projectionTurned = true;
     glFrontFace(GL_CW);
 }
 
@@ -136,14 +150,14 @@ std::string sizeText(int width, int height) {
 // What a failed allocation looks like: an error, or (Mesa's answer) a buffer
 // granted fewer samples than asked for.
 bool storeRenderbuffer(GLuint renderbuffer, GLsizei samples, GLenum format, int width, int height) {
-    bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    calls.bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     clearGlErrors();
-    renderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+    calls.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
     if (takeGlError() != nullptr) {
         return false;
     }
     GLint granted = -1;
-    getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
+    calls.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
     return granted == samples;
 }
 
@@ -152,37 +166,39 @@ bool storeRenderbuffer(GLuint renderbuffer, GLsizei samples, GLenum format, int 
 // reason yet) when the stack cannot hold that size.
 TargetOpening makeFramebuffer(GLuint &framebuffer, GLuint *buffers, GLsizei samples, bool depth,
                               std::string &error) {
-    genFramebuffers(1, &framebuffer);
-    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (framebufferParameteri != nullptr) {
+    calls.genFramebuffers(1, &framebuffer);
+    calls.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (target.framebufferParameteri != nullptr) {
         clearGlErrors();
-        framebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+        target.framebufferParameteri(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
         // Refused: both objects stay in the plain orientation, so a resolve
         // never turns the picture over.
         if (takeGlError() != nullptr) {
-            framebufferParameteri = nullptr;
+            target.framebufferParameteri = nullptr;
         }
     }
-    genRenderbuffers(depth ? 2 : 1, buffers);
-    if (!storeRenderbuffer(buffers[0], samples, GL_RGBA8, targetWidth, targetHeight) ||
-        (depth && !storeRenderbuffer(buffers[1], samples, GL_DEPTH_COMPONENT24, targetWidth,
-                                     targetHeight))) {
+    calls.genRenderbuffers(depth ? 2 : 1, buffers);
+    if (!storeRenderbuffer(buffers[0], samples, GL_RGBA8, target.width, target.height) ||
+        (depth && !storeRenderbuffer(buffers[1], samples, GL_DEPTH_COMPONENT24, target.width,
+                                     target.height))) {
         return TargetOpening::sizeRefused;
     }
     clearGlErrors();
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+    calls.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  buffers[0]);
     if (depth) {
-        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+        calls.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      buffers[1]);
     }
     const char *failure = takeGlError();
-    GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER);
+    GLenum status = calls.checkFramebufferStatus(GL_FRAMEBUFFER);
     // Mesa grants the samples of a buffer it could not allocate when the
     // process runs out of address space; the attachment then is incomplete.
     if (failure == nullptr && status == GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) {
         return TargetOpening::sizeRefused;
     }
     if (failure != nullptr || status != GL_FRAMEBUFFER_COMPLETE) {
-        error = "cannot set up a " + sizeText(targetWidth, targetHeight) + " framebuffer (" +
+        error = "cannot set up a " + sizeText(target.width, target.height) + " framebuffer (" +
                 (failure != nullptr ? std::string(failure)
                                     : "status 0x" + hexText(static_cast<unsigned>(status))) +
                 ")";
@@ -193,24 +209,25 @@ TargetOpening makeFramebuffer(GLuint &framebuffer, GLuint *buffers, GLsizei samp
 
 // The resolve and the draw framebuffers of width by height.
 TargetOpening buildTarget(int width, int height, std::string &error) {
-    targetWidth = width;
-    targetHeight = height;
+    target.width = width;
+    target.height = height;
     // The large multisampled buffers first: a size that fails, fails at once.
-    TargetOpening opening =
-        makeFramebuffer(drawFramebuffer, &targetRenderbuffers[1], targetSamples, true, error);
+    TargetOpening opening = makeFramebuffer(target.drawFramebuffer, &target.renderbuffers[1],
+                                            target.samples, true, error);
     return opening != TargetOpening::opened
                ? opening
-               : makeFramebuffer(resolveFramebuffer, &targetRenderbuffers[0], 0, false, error);
+               : makeFramebuffer(target.resolveFramebuffer, &target.renderbuffers[0], 0, false,
+                                 error);
 }
 
 // Frees what buildTarget made, whole or in part.
 void releaseTarget() {
-    bindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint framebuffers[2] = {resolveFramebuffer, drawFramebuffer};
-    deleteFramebuffers(2, framebuffers);
-    deleteRenderbuffers(3, targetRenderbuffers);
-    resolveFramebuffer = drawFramebuffer = 0;
-    targetRenderbuffers[0] = targetRenderbuffers[1] = targetRenderbuffers[2] = 0;
+    calls.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLuint framebuffers[2] = {target.resolveFramebuffer, target.drawFramebuffer};
+    calls.deleteFramebuffers(2, framebuffers);
+    calls.deleteRenderbuffers(3, target.renderbuffers);
+    target.resolveFramebuffer = target.drawFramebuffer = 0;
+    target.renderbuffers[0] = target.renderbuffers[1] = target.renderbuffers[2] = 0;
     clearGlErrors();
 }
 
@@ -254,7 +271,7 @@ TargetOpening openOffscreenTarget(int width, int height, std::string &error) {
         error = "the OpenGL context has no framebuffer objects";
         return TargetOpening::failed;
     }
-    lookUp(getStringi, "glGetStringi");
+    lookUp(calls.getStringi, "glGetStringi");
     GLint maxRenderbuffer = 0;
     GLint maxViewport[2] = {0, 0};
     GLint maxSamples = 0;
@@ -270,14 +287,14 @@ TargetOpening openOffscreenTarget(int width, int height, std::string &error) {
     GLint maxHeight = maxRenderbuffer < maxViewport[1] ? maxRenderbuffer : maxViewport[1];
     // The window's visual asks for 4 samples; a stack that grants fewer gives
     // the window fewer too, and a single sample means no multisampling.
-    targetSamples = maxSamples < windowSamples ? maxSamples : windowSamples;
-    targetSamples = targetSamples < 2 ? 0 : targetSamples;
+    target.samples = maxSamples < windowSamples ? maxSamples : windowSamples;
+    target.samples = target.samples < 2 ? 0 : target.samples;
     chooseOrientation();
     TargetOpening opening = width <= maxWidth && height <= maxHeight
                                 ? buildTarget(width, height, error)
                                 : TargetOpening::sizeRefused;
     if (opening == TargetOpening::opened) {
-        bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+        calls.bindFramebuffer(GL_FRAMEBUFFER, target.drawFramebuffer);
         setClipOrigin();
         return TargetOpening::opened;
     }
@@ -289,20 +306,20 @@ TargetOpening openOffscreenTarget(int width, int height, std::string &error) {
     return TargetOpening::failed;
 }
 
-int offscreenSamples() { return targetSamples; }
+int offscreenSamples() { return target.samples; }
 
-bool offscreenProjectionTurned() { return projectionTurned; }
+bool offscreenProjectionTurned() { return target.projectionTurned; }
 
 void leaveOffscreenTarget() {
-    bindFramebuffer(GL_FRAMEBUFFER, 0);
-    projectionTurned = false;
+    calls.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.projectionTurned = false;
 }
 
 std::size_t offscreenPictureBytes() {
-    return static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(targetHeight) * 4;
+    return static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4;
 }
 
-bool offscreenRowsFromTop() { return clipControl != nullptr || projectionTurned; }
+bool offscreenRowsFromTop() { return target.clipControl != nullptr || target.projectionTurned; }
 
 bool readOffscreenFrame(unsigned char *rgba, std::string &error) {
     // Errors pending now were raised by the frame's drawing.
@@ -311,18 +328,18 @@ bool readOffscreenFrame(unsigned char *rgba, std::string &error) {
             std::string("the OpenGL context refused a call that draws the scene (") + failure + ")";
         return false;
     }
-    bindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
-    bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
-    blitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    bindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer);
+    calls.bindFramebuffer(GL_READ_FRAMEBUFFER, target.drawFramebuffer);
+    calls.bindFramebuffer(GL_DRAW_FRAMEBUFFER, target.resolveFramebuffer);
+    calls.blitFramebuffer(0, 0, target.width, target.height, 0, 0, target.width, target.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    calls.bindFramebuffer(GL_READ_FRAMEBUFFER, target.resolveFramebuffer);
     // RGBA bytes are the colour buffer's own layout: the driver copies rows
     // instead of converting every pixel. A software stack draws and reads on
     // the same cores, so a pixel buffer object would overlap nothing and cost
     // a second copy of the picture and its memory.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, targetWidth, targetHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    bindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    glReadPixels(0, 0, target.width, target.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    calls.bindFramebuffer(GL_FRAMEBUFFER, target.drawFramebuffer);
     if (const char *failure = takeGlError()) {
         error = std::string("reading the picture back failed (") + failure + ")";
         return false;
@@ -338,6 +355,7 @@ bool readOffscreenPicture(std::vector<unsigned char> &pixels, int channels, std:
     // GL's rows start at the bottom and image files at the top, but a picture
     // drawn upside down (clip origin or projection) has its top row first.
     pixels = packedPixels(
-        readBackView(read.data(), targetWidth, targetHeight, 4, offscreenRowsFromTop()), channels);
+        readBackView(read.data(), target.width, target.height, 4, offscreenRowsFromTop()),
+        channels);
     return true;
 }
