@@ -647,9 +647,9 @@ class EnvironmentTest(unittest.TestCase):
 
     def test_values_at_and_beyond_their_ranges(self):
         # (variable, value, refused); a single picture, which draws alone, so
-        # LOGO_CAPTURE_PROCESSES at 8 costs nothing.
+        # LOGO_CAPTURE_PROCESSES at 8 costs nothing (its refusals are among
+        # test_capture's error cases).
         cases = [("LOGO_CAPTURE_PROCESSES", "1", False), ("LOGO_CAPTURE_PROCESSES", "8", False),
-                 ("LOGO_CAPTURE_PROCESSES", "0", True), ("LOGO_CAPTURE_PROCESSES", "9", True),
                  ("LP_NUM_THREADS", "0", False), ("LP_NUM_THREADS", "1024", False),
                  ("LP_NUM_THREADS", "1025", True), ("LP_NUM_THREADS", "-1", True),
                  ("LP_NUM_THREADS", "99999999999999999999", True), ("LP_NUM_THREADS", "4x", True),

@@ -94,7 +94,7 @@ std::string holderOf(int directory) {
 
 std::string secondsText(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
+    std::snprintf(text, sizeof text, "%.0f", seconds);
     return text;
 }
 
@@ -135,6 +135,7 @@ int lockDirectory(int directory, const std::string &path, const LockWait &wait,
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
         return descriptor;
     }
+    int code = errno;
     Clock::time_point started = Clock::now();
     Clock::time_point noticeAt = started + std::chrono::seconds(1);
     bool bounded = wait.seconds >= 0;
@@ -145,7 +146,6 @@ int lockDirectory(int directory, const std::string &path, const LockWait &wait,
     ThreadTimer timer;
     // Without a timer, the lock is tried again at the same pace instead.
     bool woken = timer.arm(100);
-    int code = errno;
     while (code == EWOULDBLOCK || code == EINTR) {
         Clock::time_point now = Clock::now();
         if (!noticed && now >= noticeAt) {
