@@ -24,7 +24,7 @@ target_link_libraries(make-icon PRIVATE capture_output logo_warnings)
 set(picture ${logo_share_dir}/icons/logo-1024x768.png)
 add_custom_command(OUTPUT ${picture}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${logo_share_dir}/icons
-  COMMAND $<TARGET_FILE:logo-capture> --background transparent --size 1024x768
+  COMMAND logo-capture --background transparent --size 1024x768
           --out ${picture}
   DEPENDS logo-capture
   COMMENT "Rendering the assembled logo for the icons" VERBATIM)

@@ -24,6 +24,18 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # Only Debian's packaging knows the hardening flags it asks for.
   set(CPACK_LOGO_HARDENING_REQUIRED ON)
+  if(CMAKE_CROSSCOMPILING)
+    # A package for another architecture (the arm64 preset), whose Depends
+    # come from the sysroot it was built against.
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    else()
+      message(FATAL_ERROR "no Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+    set(CPACK_LOGO_SYSROOT_SHLIBDEPS ${PROJECT_SOURCE_DIR}/cmake/dpkg-shlibdeps-sysroot.sh
+        ${CMAKE_SYSROOT} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} ${CMAKE_LIBRARY_ARCHITECTURE})
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/LogoCrossPackage.cmake)
+  endif()
 elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-win64)

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the program and the capture tool for 64-bit ARM Linux (arm64 Debian
+# 12, 64-bit Raspberry Pi OS) and packs them: installs the cross compiler and
+# the emulator (scripts/packages/arm64.txt), makes an arm64 Debian root once
+# (scripts/lib/arm64-sysroot.sh; kept in LOGO_ARM64_CACHE, by default
+# /var/cache/logo-arm64), cross-builds with the arm64 preset against it and
+# makes build-arm64/logo-opengl_VERSION_arm64.deb with cpack. Making the root
+# needs root (debootstrap, and a user namespace for its second stage under
+# qemu). LOGO_BUILD_DIR moves the build folder. Under CI every warning is an
+# error. Logs in the build folder's logs/.
+# Usage: scripts/arm64.sh (no arguments)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib/options.sh"
+logo_no_options "$@"
+source "$here/lib/logged.sh"
+source "$here/lib/presets.sh"
+source "$here/lib/arm64-sysroot.sh"
+"$here/deps.sh" build packaging arm64
+sysroot=$(arm64_sysroot)
+logo_use_preset arm64
+log_dir=$logo_build_dir/logs
+
+strict=()
+! logo_ci || strict=(-D LOGO_WARNINGS_AS_ERRORS=ON)
+echo "arm64: building against $sysroot (log in $log_dir/)"
+logged_quiet=1
+# Always configured: the root it is built against may be another one now.
+FORCE=1 logo_configure arm64 -D "LOGO_ARM64_SYSROOT=$sysroot" "${strict[@]}"
+logo_build arm64
+
+# cpack works in a folder of its own; only a finished package replaces the
+# earlier one.
+staging=$(mktemp -d "$logo_build_dir/package.XXXXXX")
+trap 'rm -rf "$staging"' EXIT
+logged_step arm64 "$log_dir/package.log" "packing the .deb" \
+    env TZ=UTC0 cpack --config "$logo_build_dir/CPackConfig.cmake" -B "$staging"
+debs=("$staging"/*.deb)
+mv "${debs[0]}" "$logo_build_dir/"
+echo "arm64: $logo_build_dir/$(basename "${debs[0]}")"
