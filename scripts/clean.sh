@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Removes what this tree made: the build folders (build/, build-ci/,
-# build-sanitize/, build-web/, build-windows/ with its freeglut cache, and
+# build-sanitize/, build-web/, build-windows/ with its freeglut cache,
+# build-arm64/, and
 # LOGO_BUILD_DIR or LOGO_WEB_BUILD_DIR when CMake configured them from this
 # tree), out/ and Python's __pycache__ folders. With --all also the fresh
 # tests' cache of a minimal Debian root and its packages (LOGO_FRESH_CACHE,
-# default /var/cache/logo-fresh), which every clone on the machine shares and
-# the next fresh run makes again; it is root's, so --all runs as root (with
+# default /var/cache/logo-fresh) and the arm64 build's roots (LOGO_ARM64_CACHE,
+# default /var/cache/logo-arm64), which every clone on the machine shares and
+# the next run makes again; they are root's, so --all runs as root (with
 # sudo where there is sudo). The packages installed by scripts/deps.sh and the
 # caches of other programs (matplotlib's, Mesa's, chromium's) stay: see the
 # README.
 # Usage: scripts/clean.sh [--all] [--dry-run]
-#   --all          the shared fresh cache too
+#   --all          the shared fresh and arm64 caches too
 #   --dry-run, -n  only say what would go
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -49,9 +51,27 @@ built_here() {
 if built_here "${LOGO_BUILD_DIR:-}" "$root"; then moved+=("$LOGO_BUILD_DIR"); fi
 if built_here "${LOGO_WEB_BUILD_DIR:-}" "$root/web"; then moved+=("$LOGO_WEB_BUILD_DIR"); fi
 remove "$root"/build "$root"/build-ci "$root"/build-sanitize "$root"/build-web "$root"/build-windows \
-    "${moved[@]}" "$root"/out
+    "$root"/build-arm64 "${moved[@]}" "$root"/out
 mapfile -t caches < <(find "$root" -path "$root/.git" -prune -o -type d -name __pycache__ -print -prune)
 remove "${caches[@]}"
+
+# The arm64 roots that scripts/arm64.sh keeps for every clone here: with
+# --all, and only while none is being made.
+arm64_cache=${LOGO_ARM64_CACHE:-/var/cache/logo-arm64}
+if [ -d "$arm64_cache" ]; then
+    if [ "$all" = 0 ]; then
+        echo "clean: kept $arm64_cache, the arm64 roots that every clone here shares (--all removes it)"
+    elif [ "$dry" = 1 ]; then
+        remove "$arm64_cache"
+    elif [ ! -w "$arm64_cache" ]; then
+        echo "clean: $arm64_cache is root's to remove (as root: scripts/clean.sh --all)" >&2
+        exit 1
+    else
+        exec 8>>"$arm64_cache/lock"
+        flock -n 8 || { echo "clean: an arm64 root is being made ($arm64_cache/lock); run again when it ends" >&2; exit 1; }
+        remove "$arm64_cache"
+    fi
+fi
 
 # The fresh cache: only the entries the fresh tests make, and only while no
 # fresh run holds its lock, so a run in progress keeps its root.

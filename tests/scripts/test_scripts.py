@@ -425,8 +425,9 @@ CLEAN_FIXTURE = ["build/CMakeCache.txt", "build-ci/a", "build-web/a", "out/logo.
                  "scripts/__pycache__/x.pyc", "moved/CMakeCache.txt", "moved-web/CMakeCache.txt",
                  "other-tree/CMakeCache.txt", "users/CMakeCache.txt", "users/thesis.tex",
                  "fresh/bookworm-minbase/etc/debian_version", "fresh/archives/a.deb",
-                 "fresh/build.1/a", "fresh/notes"]
+                 "fresh/build.1/a", "fresh/notes", "arm64/root-1/packages"]
 FRESH = ["fresh/bookworm-minbase", "fresh/archives", "fresh/build.1"]
+ARM64 = ["arm64"]
 OURS = ["build", "build-ci", "build-web", "out", "scripts/__pycache__", "moved", "moved-web"]
 
 
@@ -442,7 +443,8 @@ class CleanTest(unittest.TestCase):
                              ("users", tree.path("elsewhere"))):
             tree.write(f"{name}/CMakeCache.txt", f"CMAKE_HOME_DIRECTORY:INTERNAL={source}\n")
         # The user's folder is named as the build folder, the other tree's as the page's.
-        return {"LOGO_FRESH_CACHE": tree.path("fresh"), "LOGO_BUILD_DIR": tree.path("moved"),
+        return {"LOGO_FRESH_CACHE": tree.path("fresh"), "LOGO_ARM64_CACHE": tree.path("arm64"),
+                "LOGO_BUILD_DIR": tree.path("moved"),
                 "LOGO_WEB_BUILD_DIR": tree.path("moved-web")}
 
     def left(self, tree):
@@ -451,7 +453,7 @@ class CleanTest(unittest.TestCase):
     def test_what_goes(self):
         # (arguments, folders the fixture is named by, what goes)
         cases = [([], {}, OURS),
-                 (["--all"], {}, OURS + FRESH),
+                 (["--all"], {}, OURS + FRESH + ARM64),
                  (["--dry-run", "--all"], {}, []),
                  ([], {"LOGO_BUILD_DIR": "users", "LOGO_WEB_BUILD_DIR": "other-tree"},
                   [name for name in OURS if not name.startswith("moved")])]
@@ -466,7 +468,7 @@ class CleanTest(unittest.TestCase):
                 self.assertEqual(self.left(tree), expected)
                 said = set(re.findall(r"(?m)^clean: (?:would remove|removing) (\S+) ",
                                       result.stdout))
-                self.assertEqual(said, {tree.path(g) for g in (gone or OURS + FRESH)})
+                self.assertEqual(said, {tree.path(g) for g in (gone or OURS + FRESH + ARM64)})
                 self.assertEqual("--all" not in arguments,
                                  f"kept {tree.path('fresh')}" in result.stdout, result.stdout)
 
@@ -492,7 +494,8 @@ class CleanTest(unittest.TestCase):
             for top, _, _ in os.walk(tree.root):
                 os.chmod(top, 0o755)
             result = tree.run("clean.sh", "--all", user=nobody,
-                              env={"LOGO_FRESH_CACHE": tree.path("fresh")})
+                              env={"LOGO_FRESH_CACHE": tree.path("fresh"),
+                                   "LOGO_ARM64_CACHE": tree.path("arm64")})
             self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
             self.assertEqual(result.stderr.splitlines(),
                              [f"clean: {tree.path('fresh')} is root's to remove "
