@@ -21,20 +21,6 @@ sysroot=$(arm64_sysroot)
 logo_use_preset arm64
 log_dir=$logo_build_dir/logs
 
-strict=()
-! logo_ci || strict=(-D LOGO_WARNINGS_AS_ERRORS=ON)
 echo "arm64: building against $sysroot (log in $log_dir/)"
-logged_quiet=1
-# Always configured: the root it is built against may be another one now.
-FORCE=1 logo_configure arm64 -D "LOGO_ARM64_SYSROOT=$sysroot" "${strict[@]}"
-logo_build arm64
-
-# cpack works in a folder of its own; only a finished package replaces the
-# earlier one.
-staging=$(mktemp -d "$logo_build_dir/package.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
-logged_step arm64 "$log_dir/package.log" "packing the .deb" \
-    env TZ=UTC0 cpack --config "$logo_build_dir/CPackConfig.cmake" -B "$staging"
-debs=("$staging"/*.deb)
-mv "${debs[0]}" "$logo_build_dir/"
-echo "arm64: $logo_build_dir/$(basename "${debs[0]}")"
+logo_cross_build arm64 -D "LOGO_ARM64_SYSROOT=$sysroot"
+logo_pack arm64 .deb

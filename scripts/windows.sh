@@ -25,21 +25,6 @@ log_dir=$logo_build_dir/logs
 cache=$(realpath -m "${LOGO_WINDOWS_CACHE:-$logo_build_dir/cache}")
 freeglut_cached "$cache"
 
-strict=()
-! logo_ci || strict=(-D LOGO_WARNINGS_AS_ERRORS=ON)
 echo "windows: building the program (log in $log_dir/)"
-logged_quiet=1
-# Always configured: the freeglut it is built against may have moved.
-FORCE=1 logo_configure windows -D "FreeGLUT_DIR=$cache/freeglut/lib/cmake/FreeGLUT" "${strict[@]}"
-logo_build windows
-
-# cpack works in a folder of its own; only a finished zip replaces the earlier
-# one. A zip holds local times: in UTC, the changelog's time is the same bytes
-# in every time zone.
-staging=$(mktemp -d "$logo_build_dir/package.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
-logged_step windows "$log_dir/package.log" "packing the zip" \
-    env TZ=UTC0 cpack --config "$logo_build_dir/CPackConfig.cmake" -B "$staging"
-zips=("$staging"/*.zip)
-mv "${zips[0]}" "$logo_build_dir/"
-echo "windows: $logo_build_dir/$(basename "${zips[0]}")"
+logo_cross_build windows -D "FreeGLUT_DIR=$cache/freeglut/lib/cmake/FreeGLUT"
+logo_pack windows .zip

@@ -65,3 +65,34 @@ logo_ctest() {
     cd "$logo_root"
     ctest --preset "$logo_preset" --test-dir "$logo_build_dir" "$@"
 }
+
+# logo_cross_build NAME [CMAKE_ARG...]: configures the chosen preset always
+# (what a cross build is made against may have moved since), with every
+# warning an error under CI, and builds everything, quietly into the logs.
+logo_cross_build() {
+    local name=$1
+    shift
+    local strict=()
+    ! logo_ci || strict=(-D LOGO_WARNINGS_AS_ERRORS=ON)
+    logged_quiet=1
+    FORCE=1 logo_configure "$name" "$@" "${strict[@]}"
+    logo_build "$name"
+}
+
+# logo_pack NAME SUFFIX: cpack makes the package in a folder of its own, and
+# only a finished one (the one file ending in SUFFIX) replaces the earlier
+# one in the build folder. A zip holds local times: in UTC, the changelog's
+# time is the same bytes in every time zone.
+logo_pack() {
+    local name=$1 suffix=$2 staging made
+    staging=$(mktemp -d "$logo_build_dir/package.XXXXXX")
+    # The status of a failed step survives the clean-up.
+    trap 'status=$?; rm -rf "$staging"; exit $status' EXIT
+    logged_step "$name" "$logo_build_dir/logs/package.log" "packing the $suffix" \
+        env TZ=UTC0 cpack --config "$logo_build_dir/CPackConfig.cmake" -B "$staging"
+    made=("$staging"/*"$suffix")
+    mv "${made[0]}" "$logo_build_dir/"
+    rm -rf "$staging"
+    trap - EXIT
+    echo "$name: $logo_build_dir/$(basename "${made[0]}")"
+}

@@ -38,7 +38,7 @@ REFUSALS = [
     ("scripts/regen-goldens.sh", ["web"], "unknown argument 'web'"),
     ("scripts/web.sh", ["--serv"], "unknown argument"),
     ("scripts/web.sh", ["--serve", "--figures"], "not both"),
-    ("scripts/deps.sh", [], "names no package group (the groups: bench build"),
+    ("scripts/deps.sh", [], "names no package group (the groups: arm64 bench build"),
     # ctest would ignore what it does not know and run every test.
     ("scripts/test.sh", ["-l", "unit"], "unknown option '-l'"),
     ("scripts/test.sh", ["unit"], "unexpected argument 'unit'"),
