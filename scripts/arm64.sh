@@ -23,4 +23,4 @@ log_dir=$logo_build_dir/logs
 
 echo "arm64: building against $sysroot (log in $log_dir/)"
 logo_cross_build arm64 -D "LOGO_ARM64_SYSROOT=$sysroot"
-logo_pack arm64 .deb
+logo_pack arm64 deb

@@ -27,4 +27,4 @@ freeglut_cached "$cache"
 
 echo "windows: building the program (log in $log_dir/)"
 logo_cross_build windows -D "FreeGLUT_DIR=$cache/freeglut/lib/cmake/FreeGLUT"
-logo_pack windows .zip
+logo_pack windows zip

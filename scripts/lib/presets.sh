@@ -79,18 +79,18 @@ logo_cross_build() {
     logo_build "$name"
 }
 
-# logo_pack NAME SUFFIX: cpack makes the package in a folder of its own, and
-# only a finished one (the one file ending in SUFFIX) replaces the earlier
+# logo_pack NAME KIND: cpack makes the package in a folder of its own, and
+# only a finished one (the one file ending in .KIND) replaces the earlier
 # one in the build folder. A zip holds local times: in UTC, the changelog's
 # time is the same bytes in every time zone.
 logo_pack() {
-    local name=$1 suffix=$2 staging made
+    local name=$1 kind=$2 staging made
     staging=$(mktemp -d "$logo_build_dir/package.XXXXXX")
     # The status of a failed step survives the clean-up.
     trap 'status=$?; rm -rf "$staging"; exit $status' EXIT
-    logged_step "$name" "$logo_build_dir/logs/package.log" "packing the $suffix" \
+    logged_step "$name" "$logo_build_dir/logs/package.log" "packing the $kind" \
         env TZ=UTC0 cpack --config "$logo_build_dir/CPackConfig.cmake" -B "$staging"
-    made=("$staging"/*"$suffix")
+    made=("$staging"/*."$kind")
     mv "${made[0]}" "$logo_build_dir/"
     rm -rf "$staging"
     trap - EXIT
