@@ -22,5 +22,7 @@ logo_use_preset arm64
 log_dir=$logo_build_dir/logs
 
 echo "arm64: building against $sysroot (log in $log_dir/)"
-logo_cross_build arm64 -D "LOGO_ARM64_SYSROOT=$sysroot"
+# Configured from nothing each time: what an earlier configure found in
+# another root (an older package list's) would otherwise stay in its cache.
+logo_cross_build arm64 --fresh -D "LOGO_ARM64_SYSROOT=$sysroot"
 logo_pack arm64 deb
