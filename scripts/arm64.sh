@@ -13,6 +13,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib/options.sh"
 logo_no_options "$@"
+source "$here/lib/signals.sh"
+logo_supervise "$@"
 source "$here/lib/logged.sh"
 source "$here/lib/presets.sh"
 source "$here/lib/arm64-sysroot.sh"
