@@ -7,8 +7,8 @@
 #include "app/scatter.h"
 #include "opengl.h"
 
-thread_local float explosion = 1.0f;
-thread_local float explosionRate = 0.0f;
+float explosion = 1.0f;
+float explosionRate = 0.0f;
 
 void idle() {
     // The previous rate is subtracted: near the end of a flight this turns negative.

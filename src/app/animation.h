@@ -2,13 +2,10 @@
 // lowers explosion from 1 to 0 with a damped, clamped rate, and the keyboard.
 #pragma once
 
-// The scene's state (these two and the scatter's four) is per thread: the
-// program has one, and a tool that draws several scenes at once gives each
-// its own thread.
 // 1 while every piece carries its full scatter, 0 when the logo is assembled.
-extern thread_local float explosion;
+extern float explosion;
 // The amount the last idle step took off explosion.
-extern thread_local float explosionRate;
+extern float explosionRate;
 
 // Idle steps from explosion 1 to 0: what the damped, clamped rate gives, not an
 // input to it. Those that step through or picture the flight count with it.

@@ -2,10 +2,10 @@
 // the same scatters in the same order, and the scatter that consumes it.
 #include "app/scatter.h"
 
-thread_local std::uint32_t randomState = 1;
-thread_local float pieceOffset[pieceCount][3];
-thread_local float pieceAxis[pieceCount][3];
-thread_local float pieceAngle[pieceCount];
+std::uint32_t randomState = 1;
+float pieceOffset[pieceCount][3];
+float pieceAxis[pieceCount][3];
+float pieceAngle[pieceCount];
 
 int nextRandom() {
     randomState = randomState * 214013u + 2531011u;

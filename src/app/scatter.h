@@ -6,11 +6,10 @@
 
 #include "app/scene.h"
 
-// Per thread, as the assembly state is (app/animation.h).
-extern thread_local std::uint32_t randomState;
-extern thread_local float pieceOffset[pieceCount][3];
-extern thread_local float pieceAxis[pieceCount][3];
-extern thread_local float pieceAngle[pieceCount];
+extern std::uint32_t randomState;
+extern float pieceOffset[pieceCount][3];
+extern float pieceAxis[pieceCount][3];
+extern float pieceAngle[pieceCount];
 
 // An int from 0 to 32767; advances randomState.
 int nextRandom();

@@ -1,12 +1,11 @@
 // The assembly animation and the keyboard: the course of a flight step by step,
-// the exactly-zero step, restarts with space, Esc, every key that does nothing,
-// and a second thread's scene, which starts and flies on its own.
+// the exactly-zero step, restarts with space, Esc and every key that does
+// nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/animation.h"
@@ -269,28 +268,6 @@ TEST_F(FlightTest, SpecialKeysChangeNothing) {
         EXPECT_TRUE(sameState(snapshot(), before)) << "special key " << key;
         EXPECT_TRUE(glCalls().empty()) << "special key " << key;
     }
-}
-
-// Several scenes in one process: a new thread starts from the program's own
-// start state whatever the first thread's scene has done, flies the same
-// flight, and leaves the first thread's scene as it was.
-TEST_F(FlightTest, EachThreadFliesAScatterOfItsOwn) {
-    fly(50);
-    ProgramState first = snapshot();
-    ProgramState started{};
-    ProgramState flown{};
-    std::thread other([&] {
-        started = snapshot();
-        scatterPieces();
-        fly(50);
-        flown = snapshot();
-    });
-    other.join();
-    EXPECT_EQ(started.explosion, 1.0f);
-    EXPECT_EQ(started.rate, 0.0f);
-    EXPECT_EQ(started.random, 1u);
-    EXPECT_TRUE(sameState(snapshot(), first)) << "the first thread's scene moved";
-    EXPECT_TRUE(sameState(flown, first)) << "the same flight in another thread";
 }
 
 }  // namespace
