@@ -17,64 +17,20 @@ run_bench.py (full run and smoke).
 
 import os
 import shutil
-import subprocess
-import time
 
-from xharness import child_pids
+from process_memory import SampledRun
 
 FLIGHT_FRAMES = 238  # steps 0 to 237
 FORMATS = ("png", "gif", "webp")
 
 
-def proc_kb(pid, name, field):
-    """The kB of field ("VmRSS:" in status, "Pss:" in smaps_rollup) of /proc/<pid>/<name>,
-    0 once the process has gone."""
-    try:
-        with open(f"/proc/{pid}/{name}") as f:
-            for line in f:
-                if line.startswith(field):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def tree_memory_kb(pid):
-    """(resident, proportional) kB of the process and its children (the tool's drawing
-    helpers), each summed over them."""
-    pids = [pid, *child_pids(pid)]
-    return (sum(proc_kb(p, "status", "VmRSS:") for p in pids),
-            sum(proc_kb(p, "smaps_rollup", "Pss:") for p in pids))
-
-
 def run_timed(command, env, timeout):
     """(wall seconds, CPU seconds, peak resident kB, peak Pss kB) of one run, which must
     succeed."""
-    began = time.monotonic()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    deadline = began + timeout
-    peak = 0
-    peak_pss = 0
-    while True:
-        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
-        if pid != 0:
-            break
-        resident, proportional = tree_memory_kb(process.pid)
-        peak = max(peak, resident)
-        peak_pss = max(peak_pss, proportional)
-        if time.monotonic() > deadline:
-            process.kill()
-            os.wait4(process.pid, 0)
-            raise RuntimeError(f"{' '.join(command)} took more than {timeout} s")
-        time.sleep(0.01)
-    wall = time.monotonic() - began
-    process.returncode = os.waitstatus_to_exitcode(status)
-    error = process.stderr.read().decode(errors="replace")
-    process.stderr.close()
-    if process.returncode != 0:
-        raise RuntimeError(f"{' '.join(command)} exited with {process.returncode}: {error[-300:]}")
-    return wall, usage.ru_utime + usage.ru_stime, max(peak, usage.ru_maxrss), peak_pss
+    run = SampledRun(command, env, timeout)
+    if run.status != 0:
+        raise RuntimeError(f"{' '.join(command)} exited with {run.status}: {run.stderr[-300:]}")
+    return run.seconds, run.usage.ru_utime + run.usage.ru_stime, run.peak_kb, run.peak_pss_kb
 
 
 def output_bytes(path):

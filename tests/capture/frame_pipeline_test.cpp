@@ -162,19 +162,4 @@ TEST(FramePipeline, RenderOnlyEncodesAndWritesNothing) {
     EXPECT_TRUE(sink.buffers.empty());
 }
 
-// The byte bound only ever lowers the count, and the largest frames still
-// get the one worker the pipeline cannot finish without.
-TEST(FramePipeline, WorkersWithinPoolBytesKeepsOneForTheLargestFrames) {
-    struct Case {
-        int width;
-        int height;
-        int most;
-    };
-    for (const Case &size : {Case{300, 225, 16}, Case{3840, 2160, 8}, Case{16384, 16384, 1}}) {
-        int workers = workersWithinPoolBytes(size.width, size.height);
-        EXPECT_EQ(workers, std::min(size.most, defaultWorkerCount()))
-            << size.width << "x" << size.height;
-    }
-}
-
 }  // namespace

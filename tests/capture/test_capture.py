@@ -18,6 +18,7 @@ import unittest
 import numpy as np
 from PIL import Image
 
+import process_memory
 import xharness
 from suite_options import read_suite_options
 
@@ -470,6 +471,20 @@ ERROR_CASES = [
     (["--check", "--effort", "3"], 2, "takes no --effort"),
     (["--animate", "--dither", "--out", "{dir}/a.webp"], 2, "--dither"),
     (["--animate", "--background", "transparent", "--out", "{dir}/a.webm"], 2, "no alpha"),
+    (["--memory", "1.5", "--out", "{dir}/a.png"], 2, "--memory needs a size"),
+    (["--memory", "1023K", "--out", "{dir}/a.png"], 2, "--memory needs a size"),
+    (["--memory", "2GB", "--out", "{dir}/a.png"], 2, "--memory needs a size"),
+    (["--check", "--memory", "1G"], 2, "takes no --memory"),
+    # Below the smallest plan for the size: refused before anything is drawn
+    # or made, whatever the format.
+    (["--memory", "300M", "--size", "3840x2160", "--out", "{dir}/a.png"], 1,
+     "a memory budget of 300 MiB (--memory) is too small for pictures of 3840x2160"),
+    (["--memory", "500M", "--size", "3840x2160", "--steps", "0:237", "--out", "{dir}/seq"], 1,
+     "the smallest plan needs"),
+    (["--memory", "800M", "--size", "3840x2160", "--animate", "--out", "{dir}/a.mp4"], 1,
+     "give more with --memory or choose a smaller --size"),
+    (["--memory", "1M", "--animate", "--out", "{dir}/file/a.gif"], 1,
+     "too small for pictures of 300x225"),
     # The picture is made, but it cannot take the place of a directory.
     (["--out", "{dir}/dir.png"], 1, "cannot write"),
     # Frame 0 is written, frame 1 cannot be: neither may stay.
@@ -532,6 +547,21 @@ class ErrorCasesTest(unittest.TestCase):
                                     f"LOGO_CAPTURE_PROCESSES must be a count from 1 to 8, "
                                     f"not '{value}'",
                                     env=dict(os.environ, LOGO_CAPTURE_PROCESSES=value))
+
+    def test_memory_from_the_environment(self):
+        for value, status, words in (
+                ("1.5", 2, "LOGO_CAPTURE_MEMORY must be a size from 1M to 1024T such as 1.5G or "
+                           "800M, not '1.5'"),
+                ("-1G", 2, "not '-1G'"),
+                ("100M", 1, "a memory budget of 100 MiB (LOGO_CAPTURE_MEMORY) is too small")):
+            with self.subTest(LOGO_CAPTURE_MEMORY=value):
+                self.assert_refused(["--animate", "--size", "1920x1080", "--out", "{dir}/a.gif"],
+                                    status, words,
+                                    env=dict(os.environ, LOGO_CAPTURE_MEMORY=value))
+        # --memory is taken over the environment's.
+        self.assert_refused(["--memory", "200M", "--size", "3840x2160", "--out", "{dir}/a.png"],
+                            1, "200 MiB (--memory)",
+                            env=dict(os.environ, LOGO_CAPTURE_MEMORY="8G"))
 
     def test_gl_stacks_that_cannot_render(self):
         # (environment, words of the real cause)
@@ -627,6 +657,43 @@ def help_options(text):
     entries = [line.strip().split("  ")[0] for line in text.splitlines()
                if re.match(r"^(  -[a-z], | {6})--[a-z]", line)]
     return {frozenset(OPTION_NAME.findall(entry)) for entry in entries}
+
+
+class MemoryBudgetTest(unittest.TestCase):
+    """The run fits the memory it is given: --verbose names the budget's source
+    and the plan, and a 3840x2160 lossless WebP flight, the format that holds
+    the most a worker, stays within --memory 1.5G."""
+
+    def verbose_lines(self, *args, env=None):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            result = run_tool("--verbose", "--steps", "0:2", "--out", directory, *args, env=env)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            return result.stderr.splitlines()
+
+    def test_verbose_names_the_budget_and_the_plan(self):
+        plan = re.compile(r"logo-capture: plan for 300x225: \d drawing process(es)?, "
+                          r"\d+ encoding threads?, \d+ frames in flight; expected peak \d+ MiB$")
+        no_memory = {k: v for k, v in os.environ.items() if k != "LOGO_CAPTURE_MEMORY"}
+        for args, env, source in (
+                (["--memory", "1G"], no_memory, r"1\.00 GiB \(--memory\)"),
+                ([], dict(no_memory, LOGO_CAPTURE_MEMORY="800M"), r"800 MiB \(LOGO_CAPTURE_MEMORY\)"),
+                ([], no_memory, r"[\d.]+ [GM]iB \((MemAvailable|the cgroup's memory\.\w+) of "
+                                r"[\d.]+ [GM]iB, less a margin\)")):
+            with self.subTest(args=args, source=source):
+                lines = self.verbose_lines(*args, env=env)
+                self.assertRegex(lines[0], "^logo-capture: memory budget " + source + "$")
+                self.assertRegex(lines[1], plan)
+
+    def test_3840x2160_within_1_5G(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            target = os.path.join(directory, "flight.webp")
+            run = process_memory.SampledRun(
+                [TOOL, "--animate", "--size", "3840x2160", "--memory", "1.5G", "--quiet",
+                 "--out", target], timeout=150)
+            self.assertEqual(run.status, 0, run.stderr)
+            self.assertGreater(os.path.getsize(target), 0)
+            self.assertLessEqual(run.peak_pss_kb, 1536 * 1024,
+                                 f"peak Pss {run.peak_pss_kb / 1024:.0f} MiB")
 
 
 class ManualTest(unittest.TestCase):

@@ -90,19 +90,19 @@ bool captureSingle(const CaptureOptions &options, std::string &error) {
 // Every frame is written under a temporary name first; the set takes the
 // place of the targets only when all are written, so a failed run leaves an
 // earlier sequence as it was.
-bool captureSequence(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+bool captureSequence(const CaptureOptions &options, const RunPlan &plan, Drawing &drawing,
+                     std::string &error) {
     PngSequenceSink sink([&options](long step) { return sequenceName(options, step); });
-    if (!runPipeline(sink, workersWithinPoolBytes(options.width, options.height), options, drawing,
-                     error)) {
+    if (!runPipeline(sink, plan.workers, options, drawing, error)) {
         sink.discard();
         return false;
     }
     return sink.commit(error);
 }
 
-bool captureAnimation(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+bool captureAnimation(const CaptureOptions &options, const RunPlan &plan, Drawing &drawing,
+                      std::string &error) {
     const AnimationFormatRow &format = animationFormatRow(options.format);
-    std::unique_ptr<AnimationSink> sink = format.makeSink(options, error);
-    return sink != nullptr && writeFlight(*sink, format.workers(options.width, options.height),
-                                          options, drawing, error);
+    std::unique_ptr<AnimationSink> sink = format.makeSink(options, plan, error);
+    return sink != nullptr && writeFlight(*sink, plan.workers, options, drawing, error);
 }

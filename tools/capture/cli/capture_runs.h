@@ -13,9 +13,9 @@
 [[nodiscard]] bool captureSingle(const CaptureOptions &options, std::string &error);
 
 // The frames of --steps, each to its numbered file, all or none.
-[[nodiscard]] bool captureSequence(const CaptureOptions &options, Drawing &drawing,
-                                   std::string &error);
+[[nodiscard]] bool captureSequence(const CaptureOptions &options, const RunPlan &plan,
+                                   Drawing &drawing, std::string &error);
 
 // The whole flight of --animate as one GIF, WebP, MP4 or WebM file.
-[[nodiscard]] bool captureAnimation(const CaptureOptions &options, Drawing &drawing,
-                                    std::string &error);
+[[nodiscard]] bool captureAnimation(const CaptureOptions &options, const RunPlan &plan,
+                                    Drawing &drawing, std::string &error);

@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/memory_budget.h"
 #include "environment_values.h"
-#include "output/machine_cores.h"
-#include "render/render_helpers.h"
 
 namespace {
 
@@ -23,6 +22,7 @@ const CountVariable drawingProcessesVariable = {"LOGO_CAPTURE_PROCESSES", 1, 8};
 // check, which errs on the side of refusing.
 const CountVariable rasterizerThreadsVariable = {"LP_NUM_THREADS", 0, 1024};
 
+const char memoryName[] = "LOGO_CAPTURE_MEMORY";
 const char renderOnlyName[] = "LOGO_CAPTURE_RENDER_ONLY";
 const char progressAfterName[] = "LOGO_CAPTURE_PROGRESS_AFTER";
 
@@ -57,6 +57,13 @@ bool checkEnvironment(std::string &error) {
             return false;
         }
     }
+    const char *memory = valueOf(memoryName);
+    long long bytes = 0;
+    if (memory != nullptr && !parseMemorySize(memory, bytes)) {
+        error = std::string(memoryName) +
+                " must be a size from 1M to 1024T such as 1.5G or 800M, not '" + memory + "'";
+        return false;
+    }
     const char *renderOnlyValue = valueOf(renderOnlyName);
 #ifdef LOGO_CAPTURE_BENCH
     bool renderOnlyValid = renderOnlyValue == nullptr || std::string(renderOnlyValue) == "0" ||
@@ -89,10 +96,12 @@ bool renderOnly() {
 #endif
 }
 
-int drawingProcesses(int width, int height, int most) {
-    long requested = countOf(drawingProcessesVariable);
-    return requested > 0 ? static_cast<int>(requested)
-                         : std::min(most, renderProcessCount(width, height, usableCores()));
+int processesAsked() { return static_cast<int>(std::max(0L, countOf(drawingProcessesVariable))); }
+
+long long memoryAsked() {
+    const char *memory = valueOf(memoryName);
+    long long bytes = 0;
+    return memory != nullptr && parseMemorySize(memory, bytes) ? bytes : 0;
 }
 
 long rasterizerThreadsAsked() {

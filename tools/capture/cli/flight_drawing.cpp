@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "environment_switches.h"
 #include "frame_schedule.h"
 #include "messages.h"
 #include "render/background.h"
@@ -97,24 +96,15 @@ bool drawHelpersShare(const CaptureOptions &options, const Drawing &drawing, int
     return ok;
 }
 
-// The most drawing processes a run uses well: a GIF from 3840x2160 up takes
-// two, as a third would hold more memory than such a run keeps to and gain
-// no time (docs/performance.md has the measurements).
-int usefulProcesses(const CaptureOptions &options) {
-    bool gif = options.mode == CaptureMode::animation && options.format == AnimationFormat::gif;
-    return gif && static_cast<double>(options.width) * options.height >= 3840.0 * 2160.0 ? 2 : 8;
-}
-
 // The frames of a sequence or an animation and the helpers that draw their
 // share, forked before this process opens its own context.
-bool startDrawing(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+bool startDrawing(const CaptureOptions &options, const RunPlan &plan, Drawing &drawing,
+                  std::string &error) {
     drawing.steps = runSteps(options);
     drawing.processes = static_cast<int>(
-        std::min<std::size_t>(static_cast<std::size_t>(drawingProcesses(
-                                  options.width, options.height, usefulProcesses(options))),
-                              drawing.steps.size()));
+        std::min<std::size_t>(static_cast<std::size_t>(plan.processes), drawing.steps.size()));
     // The encoding threads and their writer run beside this process's context.
-    if (!checkDriverLimits(drawing.processes, defaultWorkerCount() + 1, error)) {
+    if (!checkDriverLimits(drawing.processes, plan.workers + 1, error)) {
         return false;
     }
     std::size_t pictureBytes =
@@ -129,10 +119,12 @@ bool startDrawing(const CaptureOptions &options, Drawing &drawing, std::string &
 
 }  // namespace
 
-int startRenderer(const CaptureOptions &options, Drawing &drawing, std::string &error) {
+int startRenderer(const CaptureOptions &options, const RunPlan &plan, Drawing &drawing,
+                  std::string &error) {
     bool manyFrames =
         options.mode == CaptureMode::sequence || options.mode == CaptureMode::animation;
-    if (manyFrames ? !startDrawing(options, drawing, error) : !checkDriverLimits(1, 0, error)) {
+    if (manyFrames ? !startDrawing(options, plan, drawing, error)
+                   : !checkDriverLimits(1, 0, error)) {
         return 1;
     }
     if (!openSurfacelessContext(error)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/run_plan.h"
 #include "output/frame_pipeline.h"
 #include "render/render_helpers.h"
 
@@ -19,13 +20,13 @@ struct Drawing {
 };
 
 // The only way to the capture's GL context: for a sequence or an animation
-// the helpers that draw their share are forked first, since a fork must come
+// the plan's helpers that draw their share are forked first, since a fork must come
 // before any GL context or thread exists; then the context, the target and
 // the scene as the window starts it, on the chosen background and after the
 // asked-for presses of space. 0 when all is set up, else the exit status
 // (2: a size the stack cannot hold) with one line in error.
-[[nodiscard]] int startRenderer(const CaptureOptions &options, Drawing &drawing,
-                                std::string &error);
+[[nodiscard]] int startRenderer(const CaptureOptions &options, const RunPlan &plan,
+                                Drawing &drawing, std::string &error);
 
 // Reads the frame just drawn into frame, as the pictures store it.
 [[nodiscard]] bool fetchFrame(Frame &frame, std::string &error);

@@ -26,6 +26,7 @@
 #include "output/video_libraries.h"
 #include "render/egl_context.h"
 #include "resource_limits.h"
+#include "run_budget.h"
 #include "stack_check.h"
 
 namespace {
@@ -70,6 +71,12 @@ int runCapture(const CaptureOptions &options) {
         return fail(1, "standard output is a terminal, which takes no PNG picture; "
                        "send it to a file or a pipe");
     }
+    // Before anything is made or drawn: a run that cannot fit its memory
+    // leaves no trace.
+    RunPlan plan;
+    if (!planForOptions(options, plan, error)) {
+        return fail(1, error);
+    }
     // Before the targets' check, which makes and removes a probe file, so a
     // missing library leaves the directory as it was.
     if (writesVideo(options) && !loadVideoLibraries(error)) {
@@ -79,12 +86,13 @@ int runCapture(const CaptureOptions &options) {
         return fail(1, error);
     }
     Drawing drawing;
-    if (int status = startRenderer(options, drawing, error)) {
+    if (int status = startRenderer(options, plan, drawing, error)) {
         return fail(status, error);
     }
-    bool ok = options.mode == CaptureMode::sequence    ? captureSequence(options, drawing, error)
-              : options.mode == CaptureMode::animation ? captureAnimation(options, drawing, error)
-                                                       : captureSingle(options, error);
+    bool ok = options.mode == CaptureMode::sequence ? captureSequence(options, plan, drawing, error)
+              : options.mode == CaptureMode::animation
+                  ? captureAnimation(options, plan, drawing, error)
+                  : captureSingle(options, error);
     return ok ? 0 : fail(1, error);
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/memory_budget.h"
 #include "cli/output_formats.h"
 
 namespace {
@@ -301,6 +302,23 @@ const OptionRow optionTable[] = {
          error = "--fps needs 25, 30, 50 or 60, not '" + value + "'";
          return false;
      }},
+    {"memory", 0, "SIZE",
+     "the memory the run may use, such as 1.5G or\n"
+     "800M (K, M, G and T are powers of 1024, from 1M);\n"
+     "the drawing processes, encoding threads and\n"
+     "frames in flight are chosen to fit it, and a run\n"
+     "that cannot is refused before it draws (default:\n"
+     "LOGO_CAPTURE_MEMORY, else the memory cgroup's limit\n"
+     "or the memory available, the smaller, less an\n"
+     "eighth)",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseMemorySize(value, options.memory)) {
+             error =
+                 "--memory needs a size from 1M to 1024T such as 1.5G or 800M, not '" + value + "'";
+             return false;
+         }
+         return true;
+     }},
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
      "PNG to standard output), a directory for --steps,\n"
@@ -332,7 +350,10 @@ const OptionRow optionTable[] = {
          return true;
      }},
     {"verbose", 'v', nullptr,
-     "say on standard error where the GL stack grants\n"
+     "say on standard error the run's plan (its memory\n"
+     "budget and where it comes from, the drawing\n"
+     "processes, encoding threads, frames in flight and\n"
+     "the expected peak) and where the GL stack grants\n"
      "less than the window; with --version, the renderer",
      [](const std::string &, CaptureOptions &options, std::string &) {
          options.verbose = true;
@@ -420,7 +441,7 @@ std::string refusal(int status, const char *word) {
 // so the options that choose a picture have no place beside it.
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
     for (const char *name : {"step", "steps", "animate", "restarts", "size", "background",
-                             "quality", "effort", "dither", "hold", "loop", "fps"}) {
+                             "quality", "effort", "dither", "hold", "loop", "fps", "memory"}) {
         if (seen[rowNamed(name)]) {
             error = "--check renders the assembled logo at " + std::to_string(defaultWidth) + "x" +
                     std::to_string(defaultHeight) + " and takes no --" + name;
@@ -572,7 +593,7 @@ std::string usageText() {
                        "                     --animate [--quality Q] [--effort E] [--dither]\n"
                        "                               [--hold SECONDS] [--loop N] [--fps N]]\n"
                        "                    [--restarts K] [--size WxH] [--background COLOUR]\n"
-                       "                    [--wait SECONDS] --out PATH\n"
+                       "                    [--wait SECONDS] [--memory SIZE] --out PATH\n"
                        "       logo-capture --check [--window] [--out DIFF.png]\n"
                        "Renders the logo's scene offscreen (no display needed), or checks this\n"
                        "machine's GL stack against the reference picture.\n";

@@ -6,7 +6,6 @@
 
 #include "environment_switches.h"
 #include "output/flight_sinks.h"
-#include "output/frame_pipeline.h"
 #include "output/video_writer.h"
 #include "palette_samples.h"
 #include "render/background.h"
@@ -33,11 +32,8 @@ int apngEffort(const CaptureOptions &) { return 5; }
 
 int videoEffort(const CaptureOptions &) { return 5; }
 
-// The lossless WebP encoder is the slowest of all and needs every worker at
-// every size.
-int allWorkers(int, int) { return defaultWorkerCount(); }
-
-std::unique_ptr<AnimationSink> makeGifSink(const CaptureOptions &options, std::string &error) {
+std::unique_ptr<AnimationSink> makeGifSink(const CaptureOptions &options, const RunPlan &,
+                                           std::string &error) {
     GifPalette palette;
     // Choosing the colours is part of encoding, which the render-only floor
     // leaves out.
@@ -50,20 +46,24 @@ std::unique_ptr<AnimationSink> makeGifSink(const CaptureOptions &options, std::s
     return std::make_unique<GifFlightSink>(flightTiming(options), palette, coding);
 }
 
-std::unique_ptr<AnimationSink> makeWebpSink(const CaptureOptions &options, std::string &) {
+std::unique_ptr<AnimationSink> makeWebpSink(const CaptureOptions &options, const RunPlan &,
+                                            std::string &) {
     WebpCoding coding;
     coding.quality = options.quality;
     coding.effort = options.effort;
     return std::make_unique<WebpFlightSink>(flightTiming(options), coding);
 }
 
-std::unique_ptr<AnimationSink> makeVideoSink(const CaptureOptions &options, std::string &) {
+std::unique_ptr<AnimationSink> makeVideoSink(const CaptureOptions &options, const RunPlan &plan,
+                                             std::string &) {
     return std::make_unique<VideoSink>(options.format == AnimationFormat::mp4 ? VideoCodec::h264
                                                                               : VideoCodec::vp9,
-                                       options.quality, options.effort, flightTiming(options));
+                                       options.quality, options.effort, flightTiming(options),
+                                       VideoEncoderLimits{plan.encoderThreads, plan.lookahead});
 }
 
-std::unique_ptr<AnimationSink> makeApngSink(const CaptureOptions &options, std::string &) {
+std::unique_ptr<AnimationSink> makeApngSink(const CaptureOptions &options, const RunPlan &,
+                                            std::string &) {
     ApngCoding coding;
     coding.alpha = pictureChannels(options.background) == 4;
     coding.effort = options.effort;
@@ -72,12 +72,12 @@ std::unique_ptr<AnimationSink> makeApngSink(const CaptureOptions &options, std::
 
 // clang-format off
 const AnimationFormatRow formatTable[] = {
-    // format                 suffixes            quality dither alpha  loop   fps    video  effort      quality workers                 sink
-    {AnimationFormat::gif,  {".gif", nullptr},  false,  true,  true,  true,  false, false, gifEffort,   -1,     workersWithinPoolBytes, makeGifSink},
-    {AnimationFormat::webp, {".webp", nullptr}, true,   false, true,  true,  false, false, webpEffort,  -1,     allWorkers,             makeWebpSink},
-    {AnimationFormat::apng, {".png", ".apng"},  false,  false, true,  true,  false, false, apngEffort,  -1,     workersWithinPoolBytes, makeApngSink},
-    {AnimationFormat::mp4,  {".mp4", nullptr},  true,   false, false, false, true,  true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
-    {AnimationFormat::webm, {".webm", nullptr}, true,   false, false, false, true,  true,  videoEffort, 70,     workersWithinPoolBytes, makeVideoSink},
+    // format                 suffixes            quality dither alpha  loop   fps    video  effort      quality sink
+    {AnimationFormat::gif,  {".gif", nullptr},  false,  true,  true,  true,  false, false, gifEffort,   -1,     makeGifSink},
+    {AnimationFormat::webp, {".webp", nullptr}, true,   false, true,  true,  false, false, webpEffort,  -1,     makeWebpSink},
+    {AnimationFormat::apng, {".png", ".apng"},  false,  false, true,  true,  false, false, apngEffort,  -1,     makeApngSink},
+    {AnimationFormat::mp4,  {".mp4", nullptr},  true,   false, false, false, true,  true,  videoEffort, 70,     makeVideoSink},
+    {AnimationFormat::webm, {".webm", nullptr}, true,   false, false, false, true,  true,  videoEffort, 70,     makeVideoSink},
 };
 // clang-format on
 

@@ -12,31 +12,11 @@
 #include <system_error>
 #include <utility>
 
-#include "output/machine_cores.h"
-
 bool FrameSink::prepareFrame(const Frame &, std::string &) { return true; }
-
-int defaultWorkerCount() {
-    unsigned cores = usableCores();
-    // More threads than frames in flight would only wait; 16 is plenty.
-    return static_cast<int>(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 16u));
-}
-
-int workersWithinPoolBytes(int width, int height) {
-    // One PNG or GIF frame of 3840x2160 takes 60 to 95 ms on one core (a
-    // video's 4:2:0 planes less) and the drawing processes deliver one every
-    // 21 ms or so, so 8 workers keep up twice over; more only hold frames and
-    // compete with the drawing for the cores (docs/performance.md has the runs).
-    double frameBytes = 4.0 * width * height;
-    int fitting = static_cast<int>(384e6 / frameBytes) - 3;
-    return std::clamp(fitting, 1, defaultWorkerCount());
-}
 
 FramePipeline::FramePipeline(FrameSink &sink, const PipelineSettings &settings)
     : output(sink), encoding(settings.encode) {
-    // One buffer being read into, one held as the next job's predecessor, one
-    // per worker and one waiting for the writer.
-    int buffers = encoding ? settings.workers + 3 : 2;
+    int buffers = encoding ? framesFor(settings.workers) : 2;
     for (int i = 0; i < buffers; ++i) {
         auto frame = std::make_unique<Frame>();
         frame->width = settings.width;

@@ -221,8 +221,9 @@ long videoFrameCount(const FlightTiming &timing) {
 }
 
 VideoSink::VideoSink(VideoCodec codec, int chosenQuality, int chosenEffort,
-                     const FlightTiming &flightTiming)
-    : kind(codec), quality(chosenQuality), effort(chosenEffort), timing(flightTiming) {}
+                     const FlightTiming &flightTiming, VideoEncoderLimits chosenLimits)
+    : kind(codec), quality(chosenQuality), effort(chosenEffort), timing(flightTiming),
+      limits(chosenLimits) {}
 
 VideoSink::~VideoSink() = default;
 
@@ -233,17 +234,20 @@ namespace {
 // "realtime" mode at speeds 8 to 5 for efforts 0 to 3, its "good" mode at 5
 // to 0 for efforts 4 to 9 (a speed above 5 is 5 there); VP9 at constant
 // quality, with no bit rate.
-bool setCodecOptions(AVCodecContext *codec, VideoCodec kind, int rateFactor, int effort) {
+bool setCodecOptions(AVCodecContext *codec, VideoCodec kind, int rateFactor, int effort,
+                     int lookahead) {
     void *settings = codec->priv_data;
     if (kind == VideoCodec::h264) {
         const char *presets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                  "medium",    "slow",      "slower",   "veryslow", "placebo"};
         return av.av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
-               av.av_opt_set(settings, "preset", presets[effort], 0) >= 0;
+               av.av_opt_set(settings, "preset", presets[effort], 0) >= 0 &&
+               (lookahead < 0 || av.av_opt_set_int(settings, "rc-lookahead", lookahead, 0) >= 0);
     }
     codec->bit_rate = 0;
     bool realtime = effort < 4;
     return av.av_opt_set_int(settings, "crf", rateFactor, 0) >= 0 &&
+           (lookahead < 0 || av.av_opt_set_int(settings, "lag-in-frames", lookahead, 0) >= 0) &&
            av.av_opt_set(settings, "deadline", realtime ? "realtime" : "good", 0) >= 0 &&
            av.av_opt_set_int(settings, "cpu-used", realtime ? 8 - effort : 9 - effort, 0) >= 0 &&
            av.av_opt_set_int(settings, "row-mt", 1, 0) >= 0;
@@ -256,7 +260,8 @@ namespace {
 // The encoder for pictures of planes' size, 4:2:0 in BT.709's limited range,
 // framesPerSecond frames a second, opened; libav's status otherwise.
 int startCodec(AVCodecContext *c, const AVCodec *found, VideoCodec kind, const PlaneSize &planes,
-               int framesPerSecond, int quality, int effort, bool globalHeader) {
+               int framesPerSecond, int quality, int effort, VideoEncoderLimits limits,
+               bool globalHeader) {
     c->width = planes.width;
     c->height = planes.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -266,11 +271,11 @@ int startCodec(AVCodecContext *c, const AVCodec *found, VideoCodec kind, const P
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
-    c->thread_count = 0;  // as many as the encoder finds useful
+    c->thread_count = limits.threads;
     if (globalHeader) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    if (!setCodecOptions(c, kind, videoRateFactor(kind, quality), effort)) {
+    if (!setCodecOptions(c, kind, videoRateFactor(kind, quality), effort, limits.lookahead)) {
         return AVERROR(EINVAL);
     }
     return av.avcodec_open2(c, found, nullptr);
@@ -339,7 +344,7 @@ bool VideoSink::open(const std::string &path, int width, int height, std::string
         return false;
     }
     status = startCodec(e.codec, found, kind, planes, timing.framesPerSecond, quality, effort,
-                        (e.format->oformat->flags & AVFMT_GLOBALHEADER) != 0);
+                        limits, (e.format->oformat->flags & AVFMT_GLOBALHEADER) != 0);
     if (status < 0) {
         error = e.failure("start the encoder for", status);
         encoder.reset();

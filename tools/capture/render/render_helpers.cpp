@@ -70,25 +70,6 @@ void restoreDefaultSignals() {
 
 }  // namespace
 
-int renderProcessCount(int width, int height, unsigned cores) {
-    double pixels = static_cast<double>(width) * height;
-    if (cores < 2 || pixels > 3840.0 * 2160.0) {
-        return 1;
-    }
-    // A helper holds Mesa's own 100 MB or so, its 4-sample target, the
-    // resolved picture and two hand-over buffers: 44 bytes a pixel, 48 with
-    // room to spare. The helpers may take a quarter of the memory.
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageBytes = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageBytes <= 0) {
-        return 1;
-    }
-    double quarter = static_cast<double>(pages) * static_cast<double>(pageBytes) / 4;
-    double fitting = quarter / (100e6 + 48.0 * pixels);
-    // Three processes drew the flight fastest on 2, 8 and 15 cores alike.
-    return 1 + static_cast<int>(std::clamp(fitting, 0.0, 2.0));
-}
-
 unsigned char *HelperLink::nextBuffer() {
     // From the third frame on, a buffer is free once the tool says so.
     char freed = 0;

@@ -45,6 +45,7 @@ struct CaptureOptions {
     int plays = 0;                // animation to GIF, WebP or APNG: 0 for ever
     int framesPerSecond = 50;     // animation to video: 25, 30, 50 or 60
     long waitSeconds = -1;        // for the directory's lock; -1 as long as it takes
+    long long memory = 0;         // --memory: the run's memory budget in bytes, 0 for the system's
     // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for
     // the check, the difference picture, empty for the default name.
     std::string out;

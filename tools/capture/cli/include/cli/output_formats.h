@@ -1,6 +1,6 @@
 // The files --animate writes, one row per format: the suffixes of --out that
-// choose it, the options it takes, its defaults, the workers that encode it
-// and the sink that writes it. The option checks, the run and the messages
+// choose it, the options it takes, its defaults and the sink that writes it
+// (the run plan sizes its workers). The option checks, the run and the messages
 // all read this table, so a new format is one row here, its sink in output/
 // and its encoder in encode/.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "cli/run_plan.h"
 #include "output/animation_sink.h"
 
 struct AnimationFormatRow {
@@ -27,12 +28,11 @@ struct AnimationFormatRow {
     // the format does not take, or WebP's lossless frames).
     int (*defaultEffort)(const CaptureOptions &options);
     int defaultQuality;
-    // The pipeline's encoding threads for frames of width by height.
-    int (*workers)(int width, int height);
-    // The format's sink for the run the options describe, made once the
-    // renderer has started (the GIF fits its palette to frames drawn ahead);
-    // null with error set when it cannot be made.
-    std::unique_ptr<AnimationSink> (*makeSink)(const CaptureOptions &options, std::string &error);
+    // The format's sink for the run the options and the plan describe, made
+    // once the renderer has started (the GIF fits its palette to frames drawn
+    // ahead); null with error set when it cannot be made.
+    std::unique_ptr<AnimationSink> (*makeSink)(const CaptureOptions &options, const RunPlan &plan,
+                                               std::string &error);
 };
 
 // The row whose suffix ends path, or null.

@@ -52,18 +52,6 @@ public:
     writeFrame(const Frame &frame, const std::vector<unsigned char> &bytes, std::string &error) = 0;
 };
 
-// Worker threads for a machine: one per core it may use but the renderer's, at least one.
-// They and the writer block SIGINT, SIGTERM and SIGHUP, so the tool's handlers
-// for those run on the renderer's thread.
-int defaultWorkerCount();
-
-// Worker threads for an encoder that keeps little beside the frame (PNG,
-// GIF, a video's planes): defaultWorkerCount, but no more than keep the pool
-// of frames in flight within 384 MB, and at least one. At 3840x2160 that is 8 workers,
-// which encode as many frames a second as the drawing delivers with room to
-// spare.
-int workersWithinPoolBytes(int width, int height);
-
 // The frames a pipeline carries and the threads that encode them.
 struct PipelineSettings {
     int width = 0;
@@ -75,8 +63,15 @@ struct PipelineSettings {
     bool encode = true;
 };
 
+// Worker threads and the writer block SIGINT, SIGTERM and SIGHUP, so the
+// tool's handlers for those run on the renderer's thread.
 class FramePipeline {
 public:
+    // The picture buffers for workerCount workers: one being read into, one
+    // held as the next job's predecessor, one per worker and one waiting for
+    // the writer.
+    static constexpr int framesFor(int workerCount) { return workerCount + 3; }
+
     FramePipeline(FrameSink &sink, const PipelineSettings &settings);
     ~FramePipeline();
     FramePipeline(const FramePipeline &) = delete;

@@ -16,11 +16,21 @@
 
 enum class VideoCodec { h264, vp9 };
 
+// What the encoder may hold: its threads (0: as many as it finds useful) and
+// the frames it looks ahead (x264's rc-lookahead, libvpx's lag; -1: its own
+// default for the effort). Fewer of either hold less memory and change the
+// video's bytes, not its quality setting.
+struct VideoEncoderLimits {
+    int threads = 0;
+    int lookahead = -1;
+};
+
 class VideoSink : public AnimationSink {
 public:
     // quality: 0 to 100, mapped to the codec's constant rate factor; effort:
     // 0 (fastest) to 9 (smallest).
-    VideoSink(VideoCodec codec, int quality, int effort, const FlightTiming &timing);
+    VideoSink(VideoCodec codec, int quality, int effort, const FlightTiming &timing,
+              VideoEncoderLimits limits = {});
     ~VideoSink() override;
     VideoSink(const VideoSink &) = delete;
     VideoSink &operator=(const VideoSink &) = delete;
@@ -44,6 +54,7 @@ private:
     int effort;
     FlightTiming timing;
     long shown = 0;  // the video's frames sent to the encoder
+    VideoEncoderLimits limits;
     PlaneSize planes;
     std::unique_ptr<Encoder> encoder;
 };

@@ -14,11 +14,6 @@
 #include <string>
 #include <vector>
 
-// How many processes draw a flight of width by height, the tool included:
-// three where cores (those this process may use) are two or more and memory
-// holds the helpers' buffers, and the tool alone for pictures over 3840x2160.
-int renderProcessCount(int width, int height, unsigned cores);
-
 // A helper's end: where its frames go.
 class HelperLink {
 public:
