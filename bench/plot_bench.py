@@ -24,6 +24,7 @@ DPI = 100
 PNG_SIZE = (800, 450)
 FRAME_PLOT = "bench-frame-time.png"
 CAPTURE_PLOT = "bench-capture-time.png"
+BUDGET_PLOT = "bench-capture-budgets.png"
 # name in the results, label, colour, line style
 FRAME_SERIES = [("floor", "floor (clear and swap)", "tab:gray", "-"),
                 ("limit", "limit (the frame's calls from literals)", "tab:blue", "-"),
@@ -31,7 +32,10 @@ FRAME_SERIES = [("floor", "floor (clear and swap)", "tab:gray", "-"),
                 ("glxgears", "glxgears -samples 4", "tab:green", ":")]
 # format in the results, label, colour
 CAPTURE_SERIES = [("png", "PNG sequence", "tab:blue"), ("gif", "GIF", "tab:orange"),
-                  ("webp", "WebP", "tab:purple")]
+                  ("webp", "WebP", "tab:purple"), ("mp4", "MP4", "tab:green"),
+                  ("webm", "WebM", "tab:brown")]
+# line style per size of the budgets' plot, the largest solid
+BUDGET_STYLES = [":", "--", "-"]
 
 
 def save(figure, directory, name):
@@ -119,6 +123,46 @@ def frame_time_plot(frames, sizes, directory):
     return save(figure, directory, FRAME_PLOT)
 
 
+def budget_time_plot(budgets, directory):
+    """Wall time of the whole flight against the memory budget, per format and
+    size (capture_budgets.py's results): --memory sizes at their GiB, the
+    default at the system's figure; refused runs are left out."""
+    figure, axes = figure_and_axes()
+    default_gib = budgets["default_bytes"] / 1024 ** 3
+    names = sorted(budgets["sizes"],
+                   key=lambda size: int(size.split("x")[0]) * int(size.split("x")[1]))
+    ticks = {}
+    for size, style in zip(names, BUDGET_STYLES[-len(names):]):
+        formats = budgets["sizes"][size]
+        for fmt, label, colour in CAPTURE_SERIES:
+            if fmt not in formats:
+                continue
+            points = []
+            for budget, cell in formats[fmt].items():
+                if "seconds" not in cell:
+                    continue
+                gib = default_gib if budget == "default" else float(budget[:-1]) * {
+                    "K": 1 / 1024 ** 2, "M": 1 / 1024, "G": 1}[budget[-1].upper()]
+                ticks[gib] = f"default\n{default_gib:.1f}" if budget == "default" else budget
+                points.append((gib, cell["seconds"]))
+            points.sort()
+            axes.plot([p[0] for p in points], [p[1] for p in points], color=colour,
+                      linestyle=style, marker="o", markersize=4, label=f"{label}, {size}")
+    axes.set_xscale("log")
+    axes.set_yscale("log")
+    axes.xaxis.set_major_locator(FixedLocator(sorted(ticks)))
+    axes.xaxis.set_minor_locator(NullLocator())
+    axes.set_xticklabels([ticks[t] for t in sorted(ticks)])
+    axes.yaxis.set_major_formatter(FormatStrFormatter("%g"))
+    axes.yaxis.set_minor_formatter(FormatStrFormatter("%g"))
+    axes.set_xlabel("memory budget, GiB (log)")
+    axes.set_ylabel("wall time of the flight, s (log)")
+    axes.set_title("logo-capture: the whole flight against its memory budget")
+    axes.legend(loc="upper right", fontsize="x-small", ncol=2)
+    figure.tight_layout()
+    return save(figure, directory, BUDGET_PLOT)
+
+
 def plot_all(results, directory):
     """Every plot the results hold data for; returns {table name: picture path}."""
     os.makedirs(directory, exist_ok=True)
@@ -128,6 +172,8 @@ def plot_all(results, directory):
         written["frames"] = frame_time_plot(results["frames"], sizes, directory)
     if results.get("capture"):
         written["capture"] = capture_time_plot(results["capture"]["sizes"], directory)
+    if results.get("budgets"):
+        written["budgets"] = budget_time_plot(results["budgets"], directory)
     return written
 
 

@@ -49,10 +49,27 @@ def capture_cells():
     return {"load_before": 1.0, "load_after": 1.0, "sizes": sizes}
 
 
-def results(names, capture=False):
+def budget_cells():
+    """Made-up runs at three budgets: slower under less memory, one refused."""
+    sizes = {}
+    for size in ("1920x1080", "3840x2160"):
+        formats = {}
+        for fmt in ("png", "webp", "mp4"):
+            base = 2.0 if size == "1920x1080" else 6.0
+            formats[fmt] = {"default": {"seconds": base, "peak_pss_kb": 9e5},
+                            "1.5G": {"seconds": base * 1.4, "peak_pss_kb": 1.4e6},
+                            "1G": {"seconds": base * 1.9, "peak_pss_kb": 9e5}}
+        sizes[size] = formats
+    sizes["3840x2160"]["mp4"]["1G"] = {"refused": "logo-capture: a memory budget of ..."}
+    return {"default_bytes": 20 * 1024 ** 3, "sizes": sizes}
+
+
+def results(names, capture=False, budgets=False):
     data = {"sizes": SIZES, "frames": {name: frame_cells(base) for name, base in names.items()}}
     if capture:
         data["capture"] = capture_cells()
+    if budgets:
+        data["budgets"] = budget_cells()
     return data
 
 
@@ -82,11 +99,12 @@ class PlotTest(unittest.TestCase):
     def test_plots_at_their_size(self):
         everything = {"floor": 1.0, "limit": 1.8, "logo": 1.7, "glxgears": 1.5}
         required = {n: everything[n] for n in ("floor", "limit", "logo")}
-        cases = [(everything, True, ["bench-capture-time.png", "bench-frame-time.png"]),
-                 (required, False, ["bench-frame-time.png"])]
-        for names, capture, expected in cases:
-            with self.subTest(programs=sorted(names), capture=capture):
-                result, pictures = self.plot(results(names, capture))
+        cases = [(everything, True, False, ["bench-capture-time.png", "bench-frame-time.png"]),
+                 (required, False, False, ["bench-frame-time.png"]),
+                 (required, False, True, ["bench-capture-budgets.png", "bench-frame-time.png"])]
+        for names, capture, budgets, expected in cases:
+            with self.subTest(programs=sorted(names), capture=capture, budgets=budgets):
+                result, pictures = self.plot(results(names, capture, budgets))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(sorted(os.listdir(pictures)), expected)
                 for name in expected:

@@ -84,10 +84,12 @@ class WindowMatchTest(unittest.TestCase):
                     result = run_tool("--verbose", "--out", path, env=dict(os.environ, **extra))
                     self.assertEqual(result.returncode, 0, result.stderr)
                     picture = xharness.load_png(path)
+                # The plan's two lines come first whatever the stack.
+                notes = result.stderr.splitlines()[2:]
                 if note is None:
-                    self.assertEqual(result.stderr, "")
+                    self.assertEqual(notes, [])
                 else:
-                    self.assertIn(note, result.stderr)
+                    self.assertIn(note, "\n".join(notes))
                 name = "window-" + "-".join(f"{k}={v}" for k, v in extra.items())
                 assert_matches(picture, shot, name, channel_threshold=16, max_fraction=0.005)
 
