@@ -608,9 +608,12 @@ class ErrorCasesTest(unittest.TestCase):
         # The largest square llvmpipe holds is found by making it: 4.5 GB.
         if int(available.split()[0]) > 8 << 20:
             cases.append(("16384x16384", "works here is "))
+        # A budget beyond any of these sizes, so that the stack's own limit
+        # is what refuses them, whatever memory the machine has free now.
         for size, words in cases:
             with self.subTest(size=size):
-                self.assert_refused(["--size", size, "--out", "{dir}/a.png"], 2, words)
+                self.assert_refused(["--size", size, "--memory", "1024T", "--out", "{dir}/a.png"],
+                                    2, words)
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
             result = run_tool("--size", "16384x1", "--out", os.path.join(directory, "a.png"))
             self.assertEqual(result.returncode, 0, result.stderr)
