@@ -123,30 +123,56 @@ Opened readOwnJournal(int directory, std::string &text, std::string &why) {
     return verdict;
 }
 
+// The temporary as this tool made it: a regular file of this user's with one
+// name. Once it was renamed over its target, whatever is found at its name
+// is not one (another user's, or a second name of some file of this user's).
+bool isOwnTemporary(int directory, const char *name) {
+    struct stat info = {};
+    return statName(directory, name, info) && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+           info.st_nlink == 1;
+}
+
+bool sameFile(int directory, const char *first, const char *second) {
+    struct stat one = {};
+    struct stat other = {};
+    return statName(directory, first, one) && statName(directory, second, other) &&
+           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // One target back as it was; false with errno set when it cannot be.
 bool rollBackEntry(int directory, const JournalEntry &entry) {
+    bool replaced = !isOwnTemporary(directory, entry.temporary);
+    const char *target = entry.target.c_str();
     bool ok = true;
-    if (entry.backup[0] != '\0') {
-        // Before the backup was made nothing had moved: the target is the
-        // earlier file. After, the backup is the earlier file, and where the
-        // target is still that same file rename does nothing, so the second
-        // name is removed by hand. A second name that is not this user's own
-        // file was not made by this tool and is not put over the target.
+    if (entry.backup[0] != '\0' && !replaced && exists(directory, target)) {
+        // Nothing moved: the target is the earlier file. Its second name, if
+        // made, is that same file and goes. Anything else at that name was
+        // put there by someone else while the links were made, and is never
+        // renamed over the earlier file.
+        if (sameFile(directory, entry.backup, target)) {
+            ok = removeName(directory, entry.backup);
+        }
+    } else if (entry.backup[0] != '\0') {
+        // The earlier file is at its second name: kept there as a link when
+        // the target was replaced, or moved there where the file system has
+        // no links. A second name that is not this user's own file was not
+        // made by this tool and is not put over the target.
         if (exists(directory, entry.backup) && !isOwnFile(directory, entry.backup)) {
             errno = EPERM;
             ok = false;
         } else if (exists(directory, entry.backup)) {
-            ok = renameat(directory, entry.backup, directory, entry.target.c_str()) == 0 &&
+            ok = renameat(directory, entry.backup, directory, target) == 0 &&
                  removeName(directory, entry.backup);
         }
-    } else if (!exists(directory, entry.temporary) && exists(directory, entry.target.c_str())) {
-        // The temporary is gone only once renamed: the target is the new file.
-        ok = removeName(directory, entry.target.c_str());
+    } else if (replaced && exists(directory, target)) {
+        ok = removeName(directory, target);
     }
-    int code = errno;
-    ok = removeName(directory, entry.temporary) && ok;
-    if (!ok && errno == ENOENT) {
-        errno = code;
+    if (!replaced) {
+        int code = errno;
+        ok = removeName(directory, entry.temporary) && ok;
+        if (!ok && errno == ENOENT) {
+            errno = code;
+        }
     }
     return ok;
 }
