@@ -62,13 +62,14 @@ def written(directory, *args):
     return contents(directory)
 
 
-def start_paused(test, args, call, nth, suffix=None):
-    """A run that stops itself just before the nth call (from 1) of call; it
-    is killed when test ends, should it be left stopped."""
+def start_paused(test, args, call, nth, suffix=None, prefix=()):
+    """A run (after the command prefix, if any) that stops itself just before
+    the nth call (from 1) of call; it is killed when test ends, should it be
+    left stopped."""
     env = dict(os.environ, LD_PRELOAD=COMMIT_PAUSE, LOGO_STOP_CALL=call, LOGO_STOP_NTH=str(nth))
     if suffix:
         env["LOGO_STOP_SUFFIX"] = suffix
-    process = subprocess.Popen([TOOL, *args], stderr=subprocess.PIPE, text=True, env=env)
+    process = subprocess.Popen([*prefix, TOOL, *args], stderr=subprocess.PIPE, text=True, env=env)
     test.addCleanup(end_process, process)
     xharness.poll(lambda: process.poll() is not None or xharness.process_state(process.pid) == "T",
                   timeout=60, what=f"the run to stop before {call} {nth}")
@@ -468,6 +469,68 @@ class SharedDirectoryTest(unittest.TestCase):
         self.assertEqual({name: after[name] for name in earlier if name != "step-0000.png"},
                          {name: h for name, h in earlier.items() if name != "step-0000.png"})
         self.assertEqual(sorted(own_files(directory)), sorted([JOURNAL, backups[0]]))
+
+    def test_names_planted_during_a_commit(self):
+        # The attacker watches a set's commit and adds names at the second
+        # names and temporaries it has not made yet or has renamed already
+        # (their process number is in every temporary's name). The hard link
+        # is to a file of the victim's that the attacker may read and write,
+        # which the system lets it link; renamed over a target it would take
+        # the earlier frame's place. Whether the run goes on and undoes its
+        # own commit or is killed and the next run does, the earlier set
+        # stands and a single picture is written. The victim is not root,
+        # who could remove the attacker's names from a sticky directory.
+        victim = as_user(self.victim)
+        shared = os.path.join(self.canaries, "shared.txt")
+        self.plant(shared, b"the victim's file others may write\n", self.victim)
+        os.chmod(shared, 0o666)
+        self.canary_paths.append(shared)
+        self.canary_hashes = file_hashes(self.canary_paths)
+
+        def at_next_second_name(*link):
+            return lambda directory, pid: [
+                ["ln", *link, shared, os.path.join(directory, f".logo-capture-{pid}-3.old")]]
+
+        def files_at_renamed_temporaries(directory, pid):
+            left = set(os.listdir(directory))
+            return [["touch", os.path.join(directory, name)]
+                    for name in (f".logo-capture-{pid}-{n}.tmp" for n in range(9))
+                    if name not in left]
+
+        # (case, call stopped before, which one, killed, what the attacker runs)
+        cases = [("a link to another file at a second name", "linkat", 4, False,
+                  at_next_second_name()),
+                 ("a link to another file at a second name", "linkat", 4, True,
+                  at_next_second_name()),
+                 ("a symbolic link at a second name", "linkat", 4, True,
+                  at_next_second_name("-s")),
+                 ("files at the renamed temporaries", "renameat", 5, True,
+                  files_at_renamed_temporaries)]
+        for name, call, nth, killed, attack in cases:
+            with self.subTest(planted=name, killed=killed):
+                directory = self.shared_directory()
+                self.assertEqual(run_tool(*EARLIER, "--out", directory, prefix=victim)
+                                 .returncode, 0)
+                earlier = contents(directory)
+                process = start_paused(self, [*NEW, "--out", directory], call, nth,
+                                       prefix=victim)
+                if killed:
+                    process.kill()
+                    process.communicate(timeout=60)
+                for command in attack(directory, process.pid):
+                    subprocess.run([*as_user(self.attacker), *command], check=True)
+                if not killed:
+                    status, message = finish(process)
+                    self.assertEqual(status, 1, message)
+                    self.assertEqual(len(message.splitlines()), 1, message)
+                single = run_tool("--size", "40x30", "--out", os.path.join(directory, "x.png"),
+                                  prefix=victim)
+                self.assertEqual((single.returncode, single.stderr), (0, ""))
+                kept = {frame: file_hashes([os.path.join(directory, frame)]).popitem()[1]
+                        for frame in earlier}
+                self.assertEqual(kept, earlier)
+                self.assertFalse({"step-0006.png", JOURNAL} & set(os.listdir(directory)))
+                self.assert_canaries_kept()
 
     def test_dead_runs_files_only_of_this_user(self):
         # Run as an unprivileged user, for whom a live process of another user
