@@ -11,7 +11,7 @@ in_emulated_root() {
     qemu=$(command -v qemu-aarch64-static) ||
         { echo "arm64: qemu-aarch64-static not found (scripts/deps.sh arm64)" >&2; return 1; }
     fifo=$(mktemp -u "${TMPDIR:-/tmp}/logo-emulated.XXXXXX")
-    mkfifo -m 600 "$fifo"
+    mkfifo -m 600 "$fifo" || { echo "arm64: cannot make the fifo $fifo" >&2; return 1; }
     # The child waits on the fifo until its id maps are written; F opens the
     # emulator now, so it need not exist inside the root.
     unshare --user --mount --propagation private --pid --fork -- bash -c '
@@ -29,7 +29,14 @@ in_emulated_root() {
     local tries=0
     while [ "$(readlink "/proc/$pid/ns/user" 2>/dev/null)" = "$own" ]; do
         tries=$((tries + 1))
-        if [ "$tries" -gt 200 ] || ! kill -0 "$pid" 2>/dev/null; then
+        if ! kill -0 "$pid" 2>/dev/null; then
+            # unshare said why on standard error (in a chroot: not permitted).
+            rm -f "$fifo"
+            wait "$pid" 2>/dev/null || true
+            echo "arm64: no user namespace to be had (unshare --user failed)" >&2
+            return 1
+        fi
+        if [ "$tries" -gt 200 ]; then
             kill "$pid" 2>/dev/null || true
             rm -f "$fifo"
             echo "arm64: no user namespace within 10 s (unshare --user)" >&2

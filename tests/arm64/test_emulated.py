@@ -118,9 +118,6 @@ class SpaceTest(Emulated, test_keys.SpaceTest):
 if __name__ == "__main__":
     if len(sys.argv) != 4:
         sys.exit(__doc__)
-    if os.geteuid() != 0:
-        print("arm64: the arm64 build and its root need root; skipped")
-        sys.exit(77)
     BUILD, AMD64_CAPTURE, OUT = (os.path.abspath(path) for path in sys.argv[1:])
     SYSROOT = built_against(BUILD)
     e2e_support.configure(os.path.join(BUILD, "logo"), OUT)

@@ -92,9 +92,6 @@ class PackageTest(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) != 6:
         sys.exit(__doc__)
-    if os.geteuid() != 0:
-        print("arm64: the arm64 build, its root and chroot need root; skipped")
-        sys.exit(77)
     build, version, CPACK, AMD64_BUILD, OUT = sys.argv[1:]
     DEB = os.path.join(build, f"logo-opengl_{version}_arm64.deb")
     SYSROOT = test_emulated.built_against(build)
