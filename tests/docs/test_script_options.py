@@ -18,10 +18,11 @@ import tempfile
 import unittest
 
 SOURCE = OUT_DIR = None
-SCRIPTS = ["scripts/bench.sh", "scripts/build.sh", "scripts/clean.sh", "scripts/deps.sh",
-           "scripts/drivers.sh", "scripts/make-pictures.sh", "scripts/regen-goldens.sh",
-           "scripts/run.sh", "scripts/soak.sh", "scripts/test-sanitize.sh", "scripts/test.sh",
-           "scripts/web.sh", "scripts/windows.sh", "tests/capture/regen_golden.sh"]
+SCRIPTS = ["scripts/arm64.sh", "scripts/bench.sh", "scripts/build.sh", "scripts/clean.sh",
+           "scripts/deps.sh", "scripts/drivers.sh", "scripts/make-pictures.sh",
+           "scripts/regen-goldens.sh", "scripts/run.sh", "scripts/soak.sh",
+           "scripts/test-sanitize.sh", "scripts/test.sh", "scripts/web.sh", "scripts/windows.sh",
+           "tests/capture/regen_golden.sh"]
 # Tools a script may run only after its arguments are read.
 WORK = ["apt-get", "sudo", "dpkg-query", "cmake", "ctest", "ninja", "emcmake", "xdpyinfo",
         "flock", "du"]
