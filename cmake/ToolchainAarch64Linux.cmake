@@ -40,8 +40,8 @@ set(ENV{DEB_HOST_ARCH} arm64)
 
 # What runs a built program here: the build's own steps (the icons, the unit
 # tests' listing) and ctest. Without binfmt registration the emulator is named.
-# Mesa's llvmpipe crashes under this qemu (its generated code), softpipe
-# draws: the emulated programs get softpipe (docs/portability.md).
+# Mesa's llvmpipe crashes under this qemu once it draws, softpipe does not:
+# the emulated programs get softpipe (docs/portability.md).
 find_program(LOGO_QEMU_AARCH64 qemu-aarch64-static)
 if(LOGO_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${LOGO_QEMU_AARCH64} -L ${LOGO_ARM64_SYSROOT}
