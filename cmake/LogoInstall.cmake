@@ -80,17 +80,18 @@ install(FILES ${logo_share_dir}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDI
 if(TARGET logo-capture)
   logo_gzip(${logo_packaging_dir}/logo-capture.1 ${logo_share_dir}/man/logo-capture.1.gz)
   install(FILES ${logo_share_dir}/man/logo-capture.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # The pictures logo-capture --check compares with, for multisampled and
-  # single-sampled stacks, in the package's data directory; the tool finds
+  # The pictures logo-capture --check compares with, one for each class of
+  # samples per pixel, in the package's data directory; the tool finds
   # them relative to its own installed place, so a moved tree still works.
   set(reference_dir ${CMAKE_INSTALL_DATADIR}/${LOGO_PACKAGE_NAME})
   file(RELATIVE_PATH reference_from_bindir ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
        ${CMAKE_INSTALL_PREFIX}/${reference_dir})
   target_compile_definitions(capture_cli PRIVATE
     LOGO_REFERENCE_FROM_BINDIR="${reference_from_bindir}")
-  install(FILES ${logo_share_dir}/reference/reference-4-samples.png
-                ${logo_share_dir}/reference/reference-1-sample.png
-          DESTINATION ${reference_dir})
+  foreach(samples IN ITEMS 1-sample 2-samples 4-samples 8-samples 16-samples)
+    install(FILES ${logo_share_dir}/reference/reference-${samples}.png
+            DESTINATION ${reference_dir})
+  endforeach()
 endif()
 
 if(NOT APPLE)

@@ -28,7 +28,7 @@ source "$here/lib/presets.sh"
 logo_use_preset
 logged_quiet=1
 logo_configure regen-goldens
-logo_build regen-goldens logo logo-capture
+logo_build regen-goldens logo logo-capture bent_gl
 export PYTHONPATH="$logo_root/support/harness" PYTHONDONTWRITEBYTECODE=1
 for kind in "${kinds[@]}"; do
     case "$kind" in

@@ -41,46 +41,61 @@ void paint(std::vector<unsigned char> &picture, int left, int top, int right, in
     }
 }
 
+// The reference's range for the bar: its left edge column lies anywhere from
+// a quarter to three quarters covered, as the sample patterns put it.
+std::vector<unsigned char> low() {
+    std::vector<unsigned char> picture = bar();
+    paint(picture, 9, 10, 10, 20, grey / 4);
+    return picture;
+}
+
+std::vector<unsigned char> high() {
+    std::vector<unsigned char> picture = bar();
+    paint(picture, 9, 10, 10, 20, grey * 3 / 4);
+    return picture;
+}
+
 struct RuleCase {
     const char *what;
     void (*change)(std::vector<unsigned char> &);
-    int samples;
     long offInside;
     long offOnEdges;
     bool matches;
 };
 
 const RuleCase ruleCases[] = {
-    {"the same picture", [](std::vector<unsigned char> &) {}, 4, 0, 0, true},
-    // One sample of four more on the edge: 40 levels, within 16 + 160 / 4.
-    {"the edge a sample further",
-     [](std::vector<unsigned char> &p) { paint(p, 9, 10, 10, 20, grey * 3 / 4); }, 4, 0, 0, true},
-    {"the edge a sample nearer",
-     [](std::vector<unsigned char> &p) { paint(p, 9, 10, 10, 20, grey / 4); }, 4, 0, 0, true},
-    // Two samples: 80 levels, beyond 56, on all ten rows of the edge.
-    {"the edge two samples further",
-     [](std::vector<unsigned char> &p) { paint(p, 9, 10, 10, 20, grey); }, 4, 0, 10, false},
-    // Single-sampled, a sample is the whole pixel.
-    {"a single-sampled edge a pixel further",
-     [](std::vector<unsigned char> &p) { paint(p, 9, 10, 10, 20, grey); }, 1, 0, 0, true},
-    // A stroke of 10x3 missing inside the bar, where the reference is flat.
-    {"a missing 10x3 stroke", [](std::vector<unsigned char> &p) { paint(p, 15, 13, 25, 16, 0); }, 4,
+    {"the picture in the middle of the range", [](std::vector<unsigned char> &) {}, 0, 0, true},
+    {"the edge at the range's top and 8 levels more",
+     [](std::vector<unsigned char> &p) { paint(p, 9, 10, 10, 20, grey * 3 / 4 + 8); }, 0, 0, true},
+    {"the edge 9 levels below the range",
+     [](std::vector<unsigned char> &p) { paint(p, 9, 10, 10, 20, grey / 4 - 9); }, 0, 10, false},
+    // The whole bar a column further: its new column is far outside.
+    {"the bar a pixel further",
+     [](std::vector<unsigned char> &p) { paint(p, 30, 10, 31, 20, grey); }, 0, 10, false},
+    // A stroke of 10x3 missing inside the bar, where the range is one value.
+    {"a missing 10x3 stroke", [](std::vector<unsigned char> &p) { paint(p, 15, 13, 25, 16, 0); },
      30, 0, false},
-    {"16 levels inside the bar",
-     [](std::vector<unsigned char> &p) { paint(p, 12, 12, 28, 18, grey + 16); }, 4, 0, 0, true},
-    {"17 levels on three pixels",
-     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 17, 15, grey + 17); }, 4, 3, 0, true},
-    {"17 levels on four pixels",
-     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 18, 15, grey + 17); }, 4, 4, 0, false},
+    {"8 levels inside the bar",
+     [](std::vector<unsigned char> &p) { paint(p, 12, 12, 28, 18, grey + 8); }, 0, 0, true},
+    {"9 levels on eight pixels",
+     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 22, 15, grey + 9); }, 8, 0, true},
+    {"9 levels on nine pixels",
+     [](std::vector<unsigned char> &p) { paint(p, 14, 14, 23, 15, grey + 9); }, 9, 0, false},
 };
 
-TEST(ComparePictures, EdgesMayLieASampleApartAndNoStrokeMayGo) {
+std::vector<unsigned char> middle() {
+    std::vector<unsigned char> picture = bar();
+    paint(picture, 9, 10, 10, 20, grey / 2);
+    return picture;
+}
+
+TEST(ComparePictures, APixelMayLieAnywhereInTheRangeAndLittleBeyond) {
     for (const RuleCase &c : ruleCases) {
-        std::vector<unsigned char> actual = bar();
+        std::vector<unsigned char> actual = middle();
         c.change(actual);
         std::vector<unsigned char> verdicts;
         PictureDifference difference =
-            comparePictures(actual, bar(), width, height, c.samples, &verdicts);
+            comparePictures(actual, low(), high(), width, height, &verdicts);
         EXPECT_EQ(difference.pixels, long{width * height}) << c.what;
         EXPECT_EQ(difference.offInside, c.offInside) << c.what;
         EXPECT_EQ(difference.offOnEdges, c.offOnEdges) << c.what;
@@ -93,21 +108,61 @@ TEST(ComparePictures, EdgesMayLieASampleApartAndNoStrokeMayGo) {
     }
 }
 
-TEST(ComparePictures, TheLargestDifference) {
-    std::vector<unsigned char> actual = bar();
-    actual[(12 * width + 12) * 3 + 2] = grey - 3;
-    EXPECT_EQ(comparePictures(actual, bar(), width, height, 4, nullptr).largest, 3);
+TEST(ComparePictures, TheLargestDifferenceAndWhereItLies) {
+    std::vector<unsigned char> actual = middle();
+    actual[(12 * width + 13) * 3 + 2] = grey - 3;
+    PictureDifference inside = comparePictures(actual, low(), high(), width, height, nullptr);
+    EXPECT_EQ(inside.largest, 3);
+    EXPECT_EQ(inside.largestX, 13);
+    EXPECT_EQ(inside.largestY, 12);
+    EXPECT_FALSE(inside.largestOnEdge);
+    paint(actual, 9, 17, 10, 18, 0);
+    PictureDifference edge = comparePictures(actual, low(), high(), width, height, nullptr);
+    EXPECT_EQ(edge.largest, grey / 4);
+    EXPECT_EQ(edge.largestX, 9);
+    EXPECT_EQ(edge.largestY, 17);
+    EXPECT_TRUE(edge.largestOnEdge);
+}
+
+TEST(ComparePictures, TheBoxAroundThePixelsOff) {
+    std::vector<unsigned char> actual = middle();
+    paint(actual, 15, 13, 25, 16, 0);
+    paint(actual, 33, 25, 34, 26, 200);
+    PictureDifference difference = comparePictures(actual, low(), high(), width, height, nullptr);
+    EXPECT_EQ(difference.left, 15);
+    EXPECT_EQ(difference.top, 13);
+    EXPECT_EQ(difference.right, 33);
+    EXPECT_EQ(difference.bottom, 25);
+}
+
+// A pixel's neighbourhood ends at the picture's side: the last column's
+// right-hand neighbours are not the next row's first pixels.
+TEST(ComparePictures, TheNeighbourhoodStopsAtTheRow) {
+    std::vector<unsigned char> reference(width * height * 3, 0);
+    paint(reference, 0, 5, 1, 6, 255);
+    paint(reference, width - 1, 20, width, 21, 255);
+    for (int x : {width - 1, 0}) {
+        std::vector<unsigned char> actual = reference;
+        int y = x == 0 ? 21 : 4;
+        paint(actual, x, y, x + 1, y + 1, 100);
+        PictureDifference difference =
+            comparePictures(actual, reference, reference, width, height, nullptr);
+        EXPECT_EQ(difference.offInside, 1) << "column " << x;
+        EXPECT_EQ(difference.offOnEdges, 0) << "column " << x;
+    }
 }
 
 TEST(DifferencePicture, RenderReferenceAndDifferenceSideBySideAtTwiceTheSize) {
-    std::vector<unsigned char> render = bar();
+    std::vector<unsigned char> render = middle();
     paint(render, 15, 13, 25, 16, 0);
-    std::vector<unsigned char> reference = bar();
+    std::vector<unsigned char> lowest = low();
+    std::vector<unsigned char> highest = high();
     DifferenceRow row;
-    row.path = "offscreen";
+    row.path = "offscreen, the assembled logo";
     row.render = &render;
-    row.reference = &reference;
-    row.difference = comparePictures(render, reference, width, height, 4, &row.verdicts);
+    row.low = &lowest;
+    row.high = &highest;
+    row.difference = comparePictures(render, lowest, highest, width, height, &row.verdicts);
     int pictureWidth = 0;
     int pictureHeight = 0;
     std::vector<unsigned char> picture =
@@ -124,9 +179,11 @@ TEST(DifferencePicture, RenderReferenceAndDifferenceSideBySideAtTwiceTheSize) {
     };
     using Rgb = std::vector<unsigned char>;
     // The stroke's middle pixel (20, 14) at twice the size: black in the
-    // render, grey in the reference, bright yellow (off inside) in the difference.
+    // render, grey in the reference, bright yellow (off inside) in the
+    // difference; the edge column in the reference at the range's middle.
     EXPECT_EQ(at(0, 40, 28), (Rgb{0, 0, 0}));
     EXPECT_EQ(at(1, 41, 29), (Rgb{grey, grey, grey}));
+    EXPECT_EQ(at(1, 18, 24), (Rgb{grey / 2, grey / 2, grey / 2}));
     EXPECT_EQ(at(2, 40, 28), (Rgb{255, 255, 0}));
     // Far from anything off the difference is black.
     EXPECT_EQ(at(2, 2, 2), (Rgb{0, 0, 0}));
@@ -153,15 +210,30 @@ TEST(CheckReport, GroupedNumbers) {
     }
 }
 
-PathCheck path(const char *name, long inside, long edges, int largest, const StackName &stack) {
+FrameCheck frame(const char *name, long inside, long edges, int largest, bool largestOnEdge) {
+    FrameCheck check;
+    check.name = name;
+    PictureDifference &difference = check.difference;
+    difference.pixels = 67500;
+    difference.offInside = inside;
+    difference.offOnEdges = edges;
+    difference.largest = largest;
+    difference.largestX = 151;
+    difference.largestY = 92;
+    difference.largestOnEdge = largestOnEdge;
+    difference.left = 40;
+    difference.top = 60;
+    difference.right = 120;
+    difference.bottom = 170;
+    difference.matches = inside + edges <= checkMostOffPixels;
+    return check;
+}
+
+PathCheck path(const char *name, std::vector<FrameCheck> frames, const StackName &stack) {
     PathCheck check;
     check.name = name;
     check.checked = true;
-    check.difference.pixels = 67500;
-    check.difference.offInside = inside;
-    check.difference.offOnEdges = edges;
-    check.difference.largest = largest;
-    check.difference.matches = inside + edges <= checkMostOffPixels;
+    check.frames = std::move(frames);
     check.stack = stack;
     return check;
 }
@@ -175,38 +247,44 @@ PathCheck notChecked(const char *name, const char *why) {
 
 TEST(CheckReport, OneLineNamingEachPath) {
     StackName llvmpipe{"llvmpipe (LLVM 15.0.6, 256 bits)",
-                       "4.5 (Compatibility Profile) Mesa 22.3.6", 4};
-    StackName softpipe{"softpipe", "3.3 (Compatibility Profile) Mesa 22.3.6", 0};
+                       "4.5 (Compatibility Profile) Mesa 22.3.6", 4, "(-2,-6) (6,-2) (-6,2) (2,6)"};
+    StackName softpipe{"softpipe", "3.3 (Compatibility Profile) Mesa 22.3.6", 0, ""};
+    const FrameCheck exact = frame("the scatter", 0, 0, 0, false);
+    const FrameCheck close = frame("step 100", 0, 2, 6, true);
+    const FrameCheck sliver = frame("step 70", 0, 9, 43, true);
+    const FrameCheck red = frame("the assembled logo", 58892, 8608, 255, false);
     const struct {
         std::vector<PathCheck> paths;
         const char *diffPath;
         const char *line;
     } cases[] = {
-        {{path("offscreen", 0, 0, 0, llvmpipe), path("window", 0, 2, 1, llvmpipe)},
+        {{path("offscreen", {exact, close}, llvmpipe), path("window", {exact}, llvmpipe)},
          "",
-         "matches the reference: offscreen matches (0 off inside shapes, 0 on edges, largest "
-         "difference 0 levels), window matches (0 off inside shapes, 2 on edges, largest "
-         "difference 1 level); at most 3 pixels may be off; llvmpipe (LLVM 15.0.6, 256 bits), "
-         "OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 samples"},
-        {{path("offscreen", 0, 0, 0, softpipe), notChecked("window", "no display")},
+         "matches the reference: offscreen matches (2 frames, at most 2 pixels off in one; "
+         "largest difference 6 levels outside the sample patterns' range, within the 8 allowed, "
+         "on an edge at (151, 92) of step 100), window matches (1 frame, at most 0 pixels off in "
+         "one; largest difference 0 levels outside the sample patterns' range); a frame may have "
+         "at most 8 pixels more than 8 levels outside the range; llvmpipe (LLVM 15.0.6, 256 "
+         "bits), OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 samples at (-2,-6) (6,-2) "
+         "(-6,2) (2,6)"},
+        {{path("offscreen", {exact}, softpipe), notChecked("window", "no display")},
          "d.png",
-         "matches the reference: offscreen matches (0 off inside shapes, 0 on edges, largest "
-         "difference 0 levels), window not checked (no display); at most 3 pixels may be off; "
-         "softpipe, OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6, 1 sample; difference "
-         "picture written to d.png"},
-        {{path("offscreen", 0, 0, 0, llvmpipe), path("window", 58892, 8608, 255, softpipe)},
+         "matches the reference: offscreen matches (1 frame, at most 0 pixels off in one; largest "
+         "difference 0 levels outside the sample patterns' range), window not checked (no "
+         "display); a frame may have at most 8 pixels more than 8 levels outside the range; "
+         "softpipe, OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6, 1 sample; difference picture "
+         "written to d.png"},
+        {{path("offscreen", {exact}, llvmpipe), path("window", {sliver, red, close}, softpipe)},
          "d.png",
-         "differs from the reference: offscreen matches (0 off inside shapes, 0 on edges, "
-         "largest difference 0 levels), window differs (58,892 off inside shapes, 8,608 on "
-         "edges, largest difference 255 levels); at most 3 pixels may be off; offscreen: "
-         "llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 "
-         "samples; window: softpipe, OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6, 1 sample; "
-         "difference picture written to d.png"},
-        {{path("window", 4, 0, 17, llvmpipe)},
-         "",
-         "differs from the reference: window differs (4 off inside shapes, 0 on edges, largest "
-         "difference 17 levels); at most 3 pixels may be off; llvmpipe (LLVM 15.0.6, 256 bits), "
-         "OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 samples"},
+         "differs from the reference: offscreen matches (1 frame, at most 0 pixels off in one; "
+         "largest difference 0 levels outside the sample patterns' range), window differs (2 of "
+         "3 frames; the assembled logo: 67,500 pixels off, 58,892 inside shapes, from (40, 60) to "
+         "(120, 170); largest difference 255 levels outside the sample patterns' range, inside a "
+         "shape at (151, 92) of the assembled logo); a frame may have at most 8 pixels more than "
+         "8 levels outside the range; offscreen: llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 "
+         "(Compatibility Profile) Mesa 22.3.6, 4 samples at (-2,-6) (6,-2) (-6,2) (2,6); window: "
+         "softpipe, OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6, 1 sample; difference picture "
+         "written to d.png"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(checkVerdict(c.paths, c.diffPath), c.line);

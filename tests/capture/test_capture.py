@@ -720,8 +720,9 @@ class ManualTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as scratch:
             references = os.path.join(scratch, "bin", "share", "reference")
             os.makedirs(references)
+            # A low and a high picture a frame, for each frame the check draws.
             for name in ("reference-4-samples.png", "reference-1-sample.png"):
-                xharness.save_png(np.zeros((225, 300, 3), np.uint8),
+                xharness.save_png(np.zeros((225 * 6, 600, 3), np.uint8),
                                   os.path.join(references, name))
             tool = os.path.join(scratch, "bin", "logo-capture")
             shutil.copy2(TOOL, tool)

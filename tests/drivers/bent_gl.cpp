@@ -15,6 +15,18 @@
 //   light=D        the light's direction turned by D degrees about y
 //   rotate=D       the scene's turn (the frame's first glRotatef) D degrees further
 //   scale=F        the scene scaled by F after its turn
+//   spin=F         the scene's turn angle times F (-1 turns it the other way)
+//   turns=F        every piece's own turn angle times F
+//   scatter=F      every piece's scatter translation times F
+//   explosion=F    all three times F: the flight a fraction of a step off
+//   jitter=X,Y     the picture moved X, Y pixels (the projection shifted)
+//   frustum=F      the view's frustum F times as wide and high
+//   viewport=X,Y   the viewport moved X, Y pixels
+//   lines=N        the N-th block drawn as lines
+//   darker=F,A,B   blocks A to B (a piece) drawn with the diffuse colour times F
+//   move=D,A,B     blocks A to B moved D units along x
+//   one-sample     offscreen framebuffers single-sampled whatever was asked for
+//                  (drawing right, for pictures made one sample at a time)
 //   paint-at-swap  the window painted red at each buffer swap, after the frame
 //                  was drawn right: what it shows is wrong
 //   chatter        a line of its own on standard output at each frame, as a
@@ -27,6 +39,7 @@
 #include <unistd.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glx.h>
 
 #include <cmath>
@@ -50,6 +63,17 @@ enum class Bend {
     light,
     rotate,
     scale,
+    spin,
+    turns,
+    scatter,
+    explosion,
+    jitter,
+    frustum,
+    viewport,
+    lines,
+    darker,
+    move,
+    oneSample,
     paintAtSwap,
     chatter
 };
@@ -57,6 +81,8 @@ enum class Bend {
 struct Setting {
     Bend bend = Bend::none;
     double value = 0.0;
+    double second = 0.0;  // the second and third of comma-separated values
+    double third = 0.0;
 };
 
 Setting parseSetting() {
@@ -77,6 +103,17 @@ Setting parseSetting() {
                           {"light", Bend::light},
                           {"rotate", Bend::rotate},
                           {"scale", Bend::scale},
+                          {"spin", Bend::spin},
+                          {"turns", Bend::turns},
+                          {"scatter", Bend::scatter},
+                          {"explosion", Bend::explosion},
+                          {"jitter", Bend::jitter},
+                          {"frustum", Bend::frustum},
+                          {"viewport", Bend::viewport},
+                          {"lines", Bend::lines},
+                          {"darker", Bend::darker},
+                          {"move", Bend::move},
+                          {"one-sample", Bend::oneSample},
                           {"paint-at-swap", Bend::paintAtSwap},
                           {"chatter", Bend::chatter}};
     Setting setting;
@@ -90,7 +127,15 @@ Setting parseSetting() {
     for (const Name &name : names) {
         if (std::strlen(name.name) == length && std::strncmp(text, name.name, length) == 0) {
             setting.bend = name.bend;
-            setting.value = equals != nullptr ? std::atof(equals + 1) : 0.0;
+            double *values[] = {&setting.value, &setting.second, &setting.third};
+            const char *at = equals;
+            for (double *value : values) {
+                if (at == nullptr) {
+                    break;
+                }
+                *value = std::atof(at + 1);
+                at = std::strchr(at + 1, ',');
+            }
         }
     }
     return setting;
@@ -121,15 +166,35 @@ Function next(const char *name) {
 long blocksThisFrame = 0;
 long turnsThisFrame = 0;
 bool skipping = false;
+bool afterPush = false;                         // the next glTranslatef is a piece's scatter
+bool pieceTurnNext = false;                     // the next glRotatef is a piece's own turn
+GLfloat diffuse[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // the material's, as last set
+
+// Whether block (0-based) lies in the range that darker= and move= bend.
+bool inRange(long block) {
+    return block >= static_cast<long>(setting().second) &&
+           block <= static_cast<long>(setting().third);
+}
 
 }  // namespace
 
 extern "C" {
 
+// The offscreen target asks how many samples it may have.
+void glGetIntegerv(GLenum name, GLint *values) {
+    static auto real = next<void (*)(GLenum, GLint *)>("glGetIntegerv");
+    real(name, values);
+    if (name == GL_MAX_SAMPLES && bent(Bend::oneSample)) {
+        values[0] = 1;
+    }
+}
+
 void glClear(GLbitfield mask) {
     static auto real = next<void (*)(GLbitfield)>("glClear");
     blocksThisFrame = 0;
     turnsThisFrame = 0;
+    afterPush = false;
+    pieceTurnNext = false;
     if (bent(Bend::chatter)) {
         static const char line[] = "bent_gl: a driver's own warning\n";
         ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
@@ -140,19 +205,104 @@ void glClear(GLbitfield mask) {
 
 void glBegin(GLenum mode) {
     static auto real = next<void (*)(GLenum)>("glBegin");
-    skipping = bent(Bend::block) && blocksThisFrame == static_cast<long>(setting().value);
-    ++blocksThisFrame;
-    if (!skipping) {
-        real(mode);
+    static auto polygonMode = next<void (*)(GLenum, GLenum)>("glPolygonMode");
+    static auto materialfv = next<void (*)(GLenum, GLenum, const GLfloat *)>("glMaterialfv");
+    static auto push = next<void (*)()>("glPushMatrix");
+    static auto translate = next<void (*)(GLfloat, GLfloat, GLfloat)>("glTranslatef");
+    long block = blocksThisFrame++;
+    skipping = bent(Bend::block) && block == static_cast<long>(setting().value);
+    if (skipping) {
+        return;
     }
+    if (bent(Bend::lines) && block == static_cast<long>(setting().value)) {
+        polygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    }
+    if (bent(Bend::darker) && inRange(block)) {
+        GLfloat scaled[4] = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
+        for (int i = 0; i < 3; ++i) {
+            scaled[i] = static_cast<GLfloat>(double{diffuse[i]} * setting().value);
+        }
+        materialfv(GL_FRONT, GL_DIFFUSE, scaled);
+    }
+    if (bent(Bend::move) && inRange(block)) {
+        push();
+        translate(static_cast<GLfloat>(setting().value), 0.0f, 0.0f);
+    }
+    real(mode);
 }
 
 void glEnd() {
     static auto real = next<void (*)()>("glEnd");
-    if (!skipping) {
-        real();
+    static auto polygonMode = next<void (*)(GLenum, GLenum)>("glPolygonMode");
+    static auto materialfv = next<void (*)(GLenum, GLenum, const GLfloat *)>("glMaterialfv");
+    static auto pop = next<void (*)()>("glPopMatrix");
+    if (skipping) {
+        skipping = false;
+        return;
     }
-    skipping = false;
+    real();
+    long block = blocksThisFrame - 1;
+    if (bent(Bend::lines) && block == static_cast<long>(setting().value)) {
+        polygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    if (bent(Bend::darker) && inRange(block)) {
+        materialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    }
+    if (bent(Bend::move) && inRange(block)) {
+        pop();
+    }
+}
+
+void glPushMatrix() {
+    static auto real = next<void (*)()>("glPushMatrix");
+    afterPush = true;
+    real();
+}
+
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+    static auto real = next<void (*)(GLfloat, GLfloat, GLfloat)>("glTranslatef");
+    if (afterPush) {
+        afterPush = false;
+        pieceTurnNext = true;
+        if (bent(Bend::scatter) || bent(Bend::explosion)) {
+            auto factor = static_cast<GLfloat>(setting().value);
+            x *= factor;
+            y *= factor;
+            z *= factor;
+        }
+    }
+    real(x, y, z);
+}
+
+void glFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+               GLdouble zFar) {
+    using Frustum = void (*)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
+    static auto real = next<Frustum>("glFrustum");
+    static auto translate = next<void (*)(GLfloat, GLfloat, GLfloat)>("glTranslatef");
+    if (bent(Bend::jitter)) {
+        // A shift in normalised device coordinates: two units are the viewport.
+        GLint viewport[4] = {0, 0, 1, 1};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        translate(static_cast<GLfloat>(2.0 * setting().value / viewport[2]),
+                  static_cast<GLfloat>(2.0 * setting().second / viewport[3]), 0.0f);
+    }
+    if (bent(Bend::frustum)) {
+        double factor = setting().value;
+        left *= factor;
+        right *= factor;
+        bottom *= factor;
+        top *= factor;
+    }
+    real(left, right, bottom, top, zNear, zFar);
+}
+
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    static auto real = next<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+    if (bent(Bend::viewport)) {
+        x += static_cast<GLint>(setting().value);
+        y += static_cast<GLint>(setting().second);
+    }
+    real(x, y, width, height);
 }
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
@@ -200,6 +350,11 @@ void glMaterialf(GLenum face, GLenum name, GLfloat value) {
 
 void glMaterialfv(GLenum face, GLenum name, const GLfloat *values) {
     static auto real = next<void (*)(GLenum, GLenum, const GLfloat *)>("glMaterialfv");
+    if (name == GL_DIFFUSE) {
+        for (int i = 0; i < 4; ++i) {
+            diffuse[i] = values[i];
+        }
+    }
     if (name == GL_DIFFUSE && bent(Bend::diffuse)) {
         GLfloat scaled[4];
         for (int i = 0; i < 3; ++i) {
@@ -232,9 +387,15 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     static auto real = next<void (*)(GLfloat, GLfloat, GLfloat, GLfloat)>("glRotatef");
     static auto scale = next<void (*)(GLfloat, GLfloat, GLfloat)>("glScalef");
     bool sceneTurn = turnsThisFrame == 0;
+    bool pieceTurn = pieceTurnNext;
+    pieceTurnNext = false;
     ++turnsThisFrame;
     if (sceneTurn && bent(Bend::rotate)) {
         angle = static_cast<GLfloat>(double{angle} + setting().value);
+    }
+    if ((sceneTurn && (bent(Bend::spin) || bent(Bend::explosion))) ||
+        (pieceTurn && (bent(Bend::turns) || bent(Bend::explosion)))) {
+        angle = static_cast<GLfloat>(double{angle} * setting().value);
     }
     real(angle, x, y, z);
     if (sceneTurn && bent(Bend::scale)) {

@@ -1,97 +1,133 @@
 """The figures behind the rule of logo-capture --check: every correct stack of
-the matrix (stacks.py) and every stack bent on purpose (WRONG_STACKS), each
-checked offscreen and in a window, with the old rule's count beside the
-check's own. Prints the two Markdown tables of docs/drivers.md:
-    calibrate.py --tool LOGO_CAPTURE --bent LIBBENT_GL
-The old rule's count (pixels off by more than 16 levels in a channel, of
-which 0.5%, 337, were allowed) is taken from the render and the reference in
-the check's own difference picture.
+the matrix (stacks.py), the sample patterns of other stacks emulated
+(sample_patterns.py, judged by judge_frames), every stack bent on purpose
+(WRONG_STACKS) and every block of the frame missing or drawn as lines. Prints
+the Markdown tables of docs/drivers.md:
+    calibrate.py --tool LOGO_CAPTURE --bent LIBBENT_GL --judge JUDGE_FRAMES
 """
 
 import argparse
+import concurrent.futures
 import os
+import subprocess
 import sys
+import tempfile
 
 import numpy as np
 
+import make_references
+import sample_patterns
 import stacks
+import test_blocks
 import xharness
-
-# The difference picture's layout (cli/difference_picture.cpp): panels of
-# twice 300x225 under a label 30 pixels high, 8 pixels apart.
-GAP, LABEL, PANEL_WIDTH, PANEL_HEIGHT = 8, 30, 600, 450
-OLD_LEVELS, OLD_ALLOWED = 16, 337
 
 # Correct stacks beyond the matrix's: llvmpipe on as many raster threads as
 # this machine's tests might have.
 EXTRA = [stacks.Stack("llvmpipe-threads-8", "llvmpipe, `LP_NUM_THREADS=8`",
                       {"LP_NUM_THREADS": "8"}, stacks.picture(), stacks.picture())]
+HEADER = "| {} | path | most pixels off in a frame | largest difference outside the range | verdict |"
 
 
-def panels(diff, row):
-    """The render and the reference of one row of a difference picture, at 1x."""
-    top = row * (LABEL + PANEL_HEIGHT) + LABEL
-    def panel(index):
-        left = GAP + index * (PANEL_WIDTH + GAP)
-        return diff[top:top + PANEL_HEIGHT:2, left:left + PANEL_WIDTH:2].astype(int)
-    return panel(0), panel(1)
+def check(tool, env, window_only, display):
+    """{path: (verdict, most off, frame, largest)} of one run, or the reason it gave none."""
+    stack = stacks.Stack("calibrate", "calibrate", env, stacks.picture(), stacks.picture())
+    with stacks.scratch_dir() as scratch:
+        args = ["--check"] + (["--window"] if window_only else [])
+        result = stacks.run_tool(tool, stack, scratch, args, display)
+    lines = result.stdout.strip().splitlines()
+    verdicts = stacks.path_verdicts(lines[-1] if lines else "")
+    return verdicts or f"exit {result.returncode}: {result.stderr.strip()[:80]}"
 
 
-def old_count(render, reference):
-    return int((np.abs(render - reference).max(axis=2) > OLD_LEVELS).sum())
+def rows_of(label, verdicts):
+    if isinstance(verdicts, str):
+        return [(label, "—", "—", "—", verdicts)]
+    return [(label, path, f"{off} ({frame})" if frame else off, largest, verdict)
+            for path, (verdict, off, frame, largest) in verdicts.items()]
 
 
-def check(tool, label, env, window_only):
-    """[(stack label, path, old count, inside, edges, largest, verdict)] of one stack."""
-    stack = stacks.Stack(label, label, env, stacks.picture(), stacks.picture())
-    with stacks.scratch_dir() as scratch, xharness.XServer() as server:
-        diff = os.path.join(scratch, "diff.png")
-        args = ["--check", "--out", diff] + (["--window"] if window_only else [])
-        result = stacks.run_tool(tool, stack, scratch, args, server.display)
-        lines = result.stdout.strip().splitlines()
-        verdicts = stacks.path_verdicts(lines[-1] if lines else "")
-        if not verdicts or not os.path.exists(diff):
-            return [(label, "—", "—", "—", "—", "—",
-                     f"exit {result.returncode}: {result.stderr.strip()[:80]}")]
-        picture = xharness.load_png(diff)
-        expected = (len(verdicts) * (LABEL + PANEL_HEIGHT) + GAP, GAP + 3 * (PANEL_WIDTH + GAP))
-        if picture.shape[:2] != expected:
-            sys.exit(f"calibrate: the difference picture is {picture.shape[1]}x{picture.shape[0]}, "
-                     f"not the {expected[1]}x{expected[0]} whose panels this reads")
-        rows = []
-        for index, (path, (verdict, inside, edges, largest)) in enumerate(verdicts.items()):
-            render, reference = panels(picture, index)
-            rows.append((label, path, old_count(render, reference), inside, edges, largest,
-                         verdict))
-        return rows
-
-
-def table(rows):
-    lines = ["| stack | path | off by more than 16 levels (old rule: 337 allowed) | "
-             "off inside shapes | off on edges | largest difference | verdict |",
-             "|---|---|---|---|---|---|---|"]
+def table(first, rows, header=HEADER):
+    lines = [header.format(first), "|" + "---|" * header.count(" | ") + "---|"]
     lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
     return "\n".join(lines)
+
+
+def patterns(tool, bent, judge):
+    """Each emulated pattern judged against the reference of its class."""
+    frames = make_references.check_frames()
+    drawn = make_references.renders(tool, bent, frames, 6, sample_patterns.positions())
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="calibrate-") as scratch:
+        for samples, named in sample_patterns.CLASSES.items():
+            reference = os.path.join(make_references.HERE, "golden",
+                                     make_references.reference_name(samples))
+            for name, pattern in named.items():
+                path = os.path.join(scratch, "frames.png")
+                xharness.save_png(np.concatenate(
+                    [make_references.pattern_picture(drawn, index, pattern)
+                     for index in range(len(frames))], axis=0), path)
+                result = subprocess.run([judge, path, reference], capture_output=True, text=True,
+                                        timeout=60, check=False)
+                judged = [line.split(": ", 1)[1].split(", ") for line in result.stdout.splitlines()]
+                most = max(int(cells[1].split()[0]) for cells in judged)
+                largest = max(int(cells[2].split()[-1]) for cells in judged)
+                verdict = "matches" if result.returncode == 0 else "differs"
+                rows.append((f"{name} ({samples})", "emulated", most, largest, verdict))
+    return rows
+
+
+def blocks(tool, bent):
+    """Per block: the most pixels off in a frame, missing and as lines, on each driver."""
+    cases = [(block, kind, driver) for block in range(test_blocks.BLOCKS)
+             for kind in ("block", "lines") for driver in ("llvmpipe", "softpipe")]
+
+    def one(case):
+        block, kind, driver = case
+        env = dict(test_blocks.DRIVERS[driver], LD_PRELOAD=bent, LOGO_BENT_CALL=f"{kind}={block}")
+        verdicts = check(tool, env, False, None)
+        if isinstance(verdicts, str):
+            return verdicts
+        verdict, off, frame, _ = verdicts["offscreen"]
+        return f"{off} ({frame})" if verdict == "differs" else f"{off}, matches"
+
+    with concurrent.futures.ThreadPoolExecutor(6) as pool:
+        cells = dict(zip(cases, pool.map(one, cases)))
+    return [(block,) + tuple(cells[(block, kind, driver)] for kind in ("block", "lines")
+                             for driver in ("llvmpipe", "softpipe"))
+            for block in range(test_blocks.BLOCKS)]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--tool", required=True)
     parser.add_argument("--bent", required=True)
+    parser.add_argument("--judge", required=True)
     args = parser.parse_args()
-    tool, bent = os.path.abspath(args.tool), os.path.abspath(args.bent)
+    tool, bent, judge = (os.path.abspath(p) for p in (args.tool, args.bent, args.judge))
     correct = []
-    for stack in stacks.STACKS + EXTRA:
-        if stack.check_expect(True).outcome != "picture":
-            continue
-        window_only = stack.capture.outcome != "picture"
-        print(f"calibrate: {stack.name}", file=sys.stderr, flush=True)
-        correct += check(tool, stack.label, stack.env, window_only)
-    wrong = []
-    for stack in stacks.WRONG_STACKS:
-        print(f"calibrate: {stack.name}", file=sys.stderr, flush=True)
-        wrong += check(tool, stack.what, stack.environment(bent), False)
-    print("Correct stacks:\n\n" + table(correct) + "\n\nWrong stacks:\n\n" + table(wrong))
+    with xharness.XServer() as server:
+        for stack in stacks.STACKS + EXTRA:
+            if stack.check_expect(True).outcome != "picture":
+                continue
+            print(f"calibrate: {stack.name}", file=sys.stderr, flush=True)
+            correct += rows_of(stack.label, check(tool, stack.env,
+                                                  stack.capture.outcome != "picture",
+                                                  server.display))
+        print("calibrate: sample patterns", file=sys.stderr, flush=True)
+        correct += patterns(tool, bent, judge)
+        wrong = []
+        for stack in stacks.WRONG_STACKS:
+            print(f"calibrate: {stack.name}", file=sys.stderr, flush=True)
+            for driver in stack.drivers:
+                label = stack.what + (", softpipe" if driver == "softpipe" else "")
+                wrong += rows_of(label, check(tool, stack.environment(bent, driver), False,
+                                              server.display))
+    print("calibrate: blocks", file=sys.stderr, flush=True)
+    block_rows = blocks(tool, bent)
+    print("Correct stacks:\n\n" + table("stack", correct) + "\n\nWrong stacks:\n\n" +
+          table("stack", wrong) + "\n\nBlocks:\n\n" +
+          table("block", block_rows, "| {} | missing, llvmpipe | missing, softpipe | "
+                "as lines, llvmpipe | as lines, softpipe |"))
 
 
 if __name__ == "__main__":

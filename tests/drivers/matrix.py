@@ -43,9 +43,9 @@ def short(text, limit=90):
 def describe(outcome, expect):
     """One table cell for one path's outcome."""
     if outcome.outcome == "picture" and outcome.line:
-        return "; ".join(f"{verdict}: {inside} off inside shapes, {edges} on edges, largest "
+        return "; ".join(f"{verdict}: at most {off} pixels off in a frame, largest "
                          f"difference {largest}"
-                         for verdict, inside, edges, largest
+                         for verdict, off, _, largest
                          in stacks.path_verdicts(outcome.line).values())
     if outcome.outcome == "picture":
         kind = expect.kind if expect.outcome != "refused" else "4 samples"
@@ -103,8 +103,8 @@ def check_word(outcome):
     if outcome.line.startswith("matches"):
         return "match"
     if outcome.line.startswith("differs"):
-        return " ".join(f"{inside + edges} off"
-                        for _, inside, edges, _ in stacks.path_verdicts(outcome.line).values())
+        return " ".join(f"{off} off"
+                        for _, off, _, _ in stacks.path_verdicts(outcome.line).values())
     return "refused"
 
 

@@ -165,12 +165,18 @@ class WrongStack:
     bend: str = ""           # LOGO_BENT_CALL's value
     env: tuple = ()          # other variables, (name, value) pairs
     paths: tuple = ("offscreen", "window")
+    drivers: tuple = ("llvmpipe",)  # bent on each: 4 samples, and softpipe's one
 
-    def environment(self, bent_library):
+    def environment(self, bent_library, driver="llvmpipe"):
         env = dict(self.env)
         if self.bend:
             env.update(LD_PRELOAD=bent_library, LOGO_BENT_CALL=self.bend)
+        if driver == "softpipe":
+            env["GALLIUM_DRIVER"] = "softpipe"
         return env
+
+
+BOTH = ("llvmpipe", "softpipe")
 
 
 # Blocks are counted from 0 in the frame's drawing order: the swoosh's eight
@@ -200,8 +206,23 @@ WRONG_STACKS = [
     WrongStack("flat", "flat shading", "flat"),
     WrongStack("normals", "every normal tilted by a tenth of its length", "normals=0.1"),
     WrongStack("shininess", "the material's shininess 10 instead of 35", "shininess=10"),
-    WrongStack("rotate", "the scene turned 0.1 degrees too far", "rotate=0.1"),
+    WrongStack("rotate", "the scene turned 0.1 degrees too far", "rotate=0.1", drivers=BOTH),
     WrongStack("scale", "the scene 0.2% too large", "scale=1.002"),
+    # Shifts a single-sampled stack once passed: less than a sample apart
+    # from the reference in most edge pixels.
+    WrongStack("viewport", "the viewport a pixel to the right", "viewport=1,0", drivers=BOTH),
+    WrongStack("wider", "the view 0.3 degrees wider", "frustum=1.00612", drivers=BOTH),
+    WrongStack("half-pixel", "the picture half a pixel to the right", "jitter=0.5,0",
+               drivers=BOTH),
+    WrongStack("step-early", "each frame a step early (turns and scatters 2.6% larger)",
+               "explosion=1.026", drivers=BOTH),
+    WrongStack("o-moved", "the O a fifth of a unit to the right", "move=0.2,8,15", drivers=BOTH),
+    WrongStack("l-darker", "the L 20% darker", "darker=0.8,55,57", drivers=BOTH),
+    WrongStack("o-darker", "the O 10% darker", "darker=0.9,8,15", drivers=BOTH),
+    # The flight's turns and scatters, which the assembled logo does not show.
+    WrongStack("spin-negated", "the scene's spin the other way", "spin=-1", drivers=BOTH),
+    WrongStack("turns-doubled", "every piece's own turn doubled", "turns=2", drivers=BOTH),
+    WrongStack("scatter-negated", "every scatter the other way", "scatter=-1", drivers=BOTH),
     # Drawn right, shown wrong: the window is judged as it is shown.
     WrongStack("paint-at-swap", "the window painted red at each swap", "paint-at-swap",
                paths=("window",)),
@@ -384,16 +405,25 @@ def run_check(tool, stack, scratch, display=None):
     return Outcome("refused", exit_status=result.returncode, stderr=result.stderr, line=line)
 
 
-PATH_VERDICT = re.compile(r"(offscreen|window) (matches|differs) \(([0-9,]+) off inside shapes, "
-                          r"([0-9,]+) on edges, largest difference ([0-9]+) levels?\)")
+PATH_VERDICT = re.compile(
+    r"(?P<path>offscreen|window) (?:matches \((?P<frames>[0-9]+) frames?, at most "
+    r"(?P<most>[0-9,]+) pixels? off in one|differs \([0-9]+ of [0-9]+ frames; "
+    r"(?P<frame>[^:;]+): (?P<off>[0-9,]+) pixels? off).*?largest difference "
+    r"(?P<largest>[0-9]+) levels?")
 
 
 def path_verdicts(line):
-    """{path: (verdict, off inside shapes, off on edges, largest difference)}
-    from a verdict line."""
-    return {m.group(1): (m.group(2), int(m.group(3).replace(",", "")),
-                         int(m.group(4).replace(",", "")), int(m.group(5)))
-            for m in PATH_VERDICT.finditer(line)}
+    """{path: (verdict, pixels off in the frame with most, that frame or "",
+    largest difference)} from a verdict line."""
+    verdicts = {}
+    for m in PATH_VERDICT.finditer(line):
+        matches = m.group("frames") is not None
+        off = m.group("most") if matches else m.group("off")
+        verdicts[m.group("path")] = ("matches" if matches else "differs",
+                                     int(off.replace(",", "")),
+                                     "" if matches else m.group("frame"),
+                                     int(m.group("largest")))
+    return verdicts
 
 
 def judge_check(outcome, expect):
@@ -410,10 +440,10 @@ def judge_check(outcome, expect):
         return judge(outcome, expect)
     if outcome.outcome != "picture":
         return f"expected a verdict, got exit {outcome.exit_status}: {outcome.stderr.strip()!r}"
-    samples = f", {expect.kind}; "
     if not outcome.line.startswith("matches the reference: ") or outcome.exit_status != 0:
         return f"expected a match, got exit {outcome.exit_status}: {outcome.line!r}"
-    if samples not in outcome.line:
+    # The kind, then where the samples lie when GL says.
+    if not re.search(rf", {expect.kind}( at [^;]*)?(;|$)", outcome.line):
         return f"the verdict names another kind of stack than {expect.kind}: {outcome.line!r}"
     return None
 

@@ -22,28 +22,33 @@ class WrongStackTest(unittest.TestCase):
 
     def test_check_says_differs_on_every_path_the_bend_reaches(self):
         wrong = self.stack
+        with xharness.XServer() as server:
+            for driver in wrong.drivers:
+                with self.subTest(driver=driver):
+                    self.check_differs(wrong, driver, server.display)
+
+    def check_differs(self, wrong, driver, display):
         scratch = self.enterContext(stacks.scratch_dir())
         diff = os.path.join(scratch, "check-diff.png")
-        bent = stacks.Stack(wrong.name, wrong.what, wrong.environment(ARGS.bent),
+        bent = stacks.Stack(wrong.name, wrong.what, wrong.environment(ARGS.bent, driver),
                             stacks.picture(), stacks.picture())
-        with xharness.XServer() as server:
-            result = stacks.run_tool(ARGS.tool, bent, scratch, ["--check", "--out", diff],
-                                     server.display)
+        result = stacks.run_tool(ARGS.tool, bent, scratch, ["--check", "--out", diff], display)
         lines = result.stdout.strip().splitlines()
         line = lines[-1] if lines else ""
         verdicts = stacks.path_verdicts(line)
         try:
             self.assertTrue(line.startswith("differs from the reference: "),
-                            f"{wrong.what}: {line!r} {result.stderr.strip()!r}")
+                            f"{wrong.what} on {driver}: {line!r} {result.stderr.strip()!r}")
             self.assertEqual(result.returncode, 1, line)
             for path in wrong.paths:
                 self.assertIn(path, verdicts, line)
-                self.assertEqual(verdicts[path][0], "differs", f"{wrong.what}, {path}: {line}")
+                self.assertEqual(verdicts[path][0], "differs",
+                                 f"{wrong.what} on {driver}, {path}: {line}")
             self.assertTrue(os.path.exists(diff), "the difference picture is written")
         except AssertionError:
             if os.path.exists(diff):
                 os.makedirs(ARGS.out_dir, exist_ok=True)
-                shutil.copy(diff, os.path.join(ARGS.out_dir, wrong.name + "-diff.png"))
+                shutil.copy(diff, os.path.join(ARGS.out_dir, f"{wrong.name}-{driver}-diff.png"))
             raise
 
 

@@ -67,14 +67,12 @@ void markPixel(Canvas &canvas, int left, int top, int x, int y, int width, int h
 
 void drawDifference(Canvas &canvas, int left, int top, const DifferenceRow &row, int width,
                     int height) {
-    const std::vector<unsigned char> &render = *row.render;
-    const std::vector<unsigned char> &reference = *row.reference;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(x);
-            int error = largestChannelDifference(render, reference, pixel);
-            int red = error * 6 > 120 ? 120 : error * 6;
+            int error = levelsOutside(*row.render, *row.low, *row.high, pixel);
+            int red = error * 12 > 120 ? 120 : error * 12;
             const unsigned char dim[3] = {static_cast<unsigned char>(red), 0, 0};
             canvas.plot(left, top, x, y, dim);
         }
@@ -121,7 +119,7 @@ std::vector<unsigned char> differencePicture(const std::vector<DifferenceRow> &r
         const DifferenceRow &row = rows[index];
         int top = static_cast<int>(index) * (labelHeight + panelHeight);
         std::string verdict = row.difference.matches ? " (matches)" : " (differs)";
-        const std::string labels[3] = {row.path + ": this machine" + verdict, "reference",
+        const std::string labels[3] = {row.path + verdict, "reference",
                                        differenceLabel(row.difference)};
         for (int panel = 0; panel < 3; ++panel) {
             int left = gap + panel * (panelWidth + gap);
@@ -130,7 +128,12 @@ std::vector<unsigned char> differencePicture(const std::vector<DifferenceRow> &r
         }
         int panelTop = top + labelHeight;
         drawPicture(canvas, gap, panelTop, *row.render, width, height);
-        drawPicture(canvas, gap + panelWidth + gap, panelTop, *row.reference, width, height);
+        std::vector<unsigned char> middle(row.low->size());
+        for (std::size_t i = 0; i < middle.size(); ++i) {
+            middle[i] =
+                static_cast<unsigned char>((int{(*row.low)[i]} + int{(*row.high)[i]} + 1) / 2);
+        }
+        drawPicture(canvas, gap + panelWidth + gap, panelTop, middle, width, height);
         drawDifference(canvas, gap + 2 * (panelWidth + gap), panelTop, row, width, height);
     }
     pictureWidth = canvas.width;

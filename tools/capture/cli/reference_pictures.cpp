@@ -24,7 +24,14 @@ std::string executableDirectory() {
 }  // namespace
 
 bool findReference(int samples, std::string &path, std::string &error) {
-    std::string name = samples > 1 ? "reference-4-samples.png" : "reference-1-sample.png";
+    // The largest class not above the stack's count: fewer samples smooth
+    // edges less, and their range is the wider.
+    int kind = 1;
+    for (int count : {2, 4, 8, 16}) {
+        kind = samples >= count ? count : kind;
+    }
+    std::string name = kind > 1 ? "reference-" + std::to_string(kind) + "-samples.png"
+                                : std::string("reference-1-sample.png");
     std::string directory = executableDirectory();
     const std::string candidates[] = {
         directory + "/" LOGO_REFERENCE_FROM_BINDIR "/" + name,

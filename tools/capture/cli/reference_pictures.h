@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The reference for a picture with `samples` per pixel: the 4-sample one for
-// multisampled stacks, the single-sampled one otherwise. Returns false with a
-// one-line reason when neither place holds it.
+// The reference for a picture with `samples` per pixel: the one of the
+// largest class (1, 2, 4, 8 or 16 samples) not above it. Returns false with
+// a one-line reason when neither place holds it.
 [[nodiscard]] bool findReference(int samples, std::string &path, std::string &error);

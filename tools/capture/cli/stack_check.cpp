@@ -2,8 +2,7 @@
 // start-up, the whole flight's idle steps, one display) at the reference's
 // size on each path in turn, offscreen first, reads the samples per pixel the
 // stack granted to pick the reference of that kind, and judges each path.
-// The scene's globals are set up anew for the second path: the flight has
-// ended, so it draws the same assembled logo.
+// Each path draws the same frames from the program's start state.
 //
 // Standard output carries the verdict alone: while GL runs, descriptor 1 is
 // standard error, so a driver's own lines cannot come after the verdict or
@@ -11,10 +10,13 @@
 // fatal errors included, prints one line there.
 #include "stack_check.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/animation.h"
@@ -39,32 +41,106 @@ namespace {
 const int checkWidth = defaultWidth;
 const int checkHeight = defaultHeight;
 
-// One path's render and the reference of its kind.
-struct PathPictures {
-    std::vector<unsigned char> render;
-    std::vector<unsigned char> reference;
-    std::vector<unsigned char> verdicts;
+// A frame the check draws: after this many presses of space, this many idle
+// steps into the flight. The frames were chosen by measurement so that every
+// block of the frame, missing or drawn as lines, and every turn and scatter
+// of the flight show (docs/drivers.md). The reference pictures hold one row
+// per frame, in this order (tests/drivers/make_references.py reads the table).
+struct CheckFrame {
+    long restarts;
+    long steps;
+    const char *name;
 };
 
-bool readReference(int samples, std::vector<unsigned char> &reference, std::string &error) {
+const CheckFrame checkFrames[] = {
+    {0, 0, "the scatter"},
+    {0, 70, "step 70"},
+    {0, 100, "step 100"},
+    {0, 237, "the assembled logo"},
+    {1, 60, "step 60 after a press of space"},
+    {2, 90, "step 90 after two presses"},
+};
+const std::size_t frameCount = sizeof checkFrames / sizeof checkFrames[0];
+
+// One frame's render, the reference's range for it and the verdict of each pixel.
+struct FramePictures {
+    std::vector<unsigned char> render;
+    std::vector<unsigned char> low;
+    std::vector<unsigned char> high;
+    std::vector<unsigned char> verdicts;
+};
+using PathPictures = std::vector<FramePictures>;
+
+// The reference of the class the samples fall in: per frame, a row with the
+// low picture left of the high one.
+bool readReference(int samples, PathPictures &pictures, std::string &error) {
     std::string path;
     int width = 0;
     int height = 0;
-    if (!findReference(samples, path, error) ||
-        !readPng(path, 3, width, height, reference, error)) {
+    std::vector<unsigned char> rows;
+    if (!findReference(samples, path, error) || !readPng(path, 3, width, height, rows, error)) {
         return false;
     }
-    if (width != checkWidth || height != checkHeight) {
+    if (width != 2 * checkWidth || height != static_cast<int>(frameCount) * checkHeight) {
         error = "the reference picture " + path + " is " + std::to_string(width) + "x" +
-                std::to_string(height) + ", not " + std::to_string(checkWidth) + "x" +
-                std::to_string(checkHeight);
+                std::to_string(height) + ", not " + std::to_string(2 * checkWidth) + "x" +
+                std::to_string(static_cast<int>(frameCount) * checkHeight) +
+                " (a low and a high picture for each of " + std::to_string(frameCount) + " frames)";
         return false;
+    }
+    std::size_t row = static_cast<std::size_t>(checkWidth) * 3;
+    for (std::size_t frame = 0; frame < frameCount; ++frame) {
+        FramePictures &picture = pictures[frame];
+        picture.low.clear();
+        picture.high.clear();
+        for (std::size_t y = 0; y < static_cast<std::size_t>(checkHeight); ++y) {
+            auto start =
+                rows.begin() + static_cast<std::ptrdiff_t>(
+                                   (frame * static_cast<std::size_t>(checkHeight) + y) * 2 * row);
+            picture.low.insert(picture.low.end(), start, start + static_cast<std::ptrdiff_t>(row));
+            picture.high.insert(picture.high.end(), start + static_cast<std::ptrdiff_t>(row),
+                                start + static_cast<std::ptrdiff_t>(2 * row));
+        }
     }
     return true;
 }
 
-// Draws the assembled logo in the current context and reads it back from the
-// path's buffer; false with the reason.
+// Where the current framebuffer's samples lie, where GL says: "(-2,-6) (6,-2)
+// ..." in sixteenths of a pixel from its centre; empty where it does not.
+std::string samplePositions(int samples) {
+    auto getMultisample = reinterpret_cast<void (*)(GLenum, GLuint, GLfloat *)>(
+        dlsym(RTLD_DEFAULT, "glGetMultisamplefv"));
+    if (samples < 2 || getMultisample == nullptr) {
+        return std::string();
+    }
+    clearGlErrors();
+    std::string text;
+    for (int sample = 0; sample < samples; ++sample) {
+        GLfloat position[2] = {0.5f, 0.5f};
+        getMultisample(GL_SAMPLE_POSITION, static_cast<GLuint>(sample), position);
+        auto sixteenths = [](GLfloat value) {
+            return std::to_string(static_cast<int>(std::lround(value * 16.0f - 8.0f)));
+        };
+        text += (sample > 0 ? " (" : "(") + sixteenths(position[0]) + "," +
+                sixteenths(position[1]) + ")";
+    }
+    return takeGlError() == nullptr ? text : std::string();
+}
+
+// Moves the flight on to the frame: presses of space start a new flight, and
+// the frames come in order.
+void stepTo(const CheckFrame &frame, long &restarts, long &steps) {
+    if (frame.restarts > restarts) {
+        pressSpace(frame.restarts - restarts);
+        restarts = frame.restarts;
+        steps = 0;
+    }
+    stepFlight(frame.steps - steps);
+    steps = frame.steps;
+}
+
+// Draws each frame in the current context and reads it back as the path
+// shows it; false with the reason.
 bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::string &error) {
     clearGlErrors();
     startScene(checkWidth, checkHeight);
@@ -73,25 +149,37 @@ bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::str
     if (!sceneSetUpAccepted(error)) {
         return false;
     }
-    stepFlight(flightSteps);
-    drawFrame();
     GLint samples = 0;
     glGetIntegerv(GL_SAMPLES, &samples);
     check.stack = stackName(contextText(GL_RENDERER), contextText(GL_VERSION), samples);
-    if (window) {
-        presentWindowPicture();
-    }
-    bool read = window ? readWindowPicture(checkWidth, checkHeight, pictures.render, error)
-                       : readOffscreenPicture(pictures.render, 3, error);
-    if (!read) {
+    check.stack.positions = samplePositions(samples);
+    pictures.assign(frameCount, FramePictures());
+    if (!readReference(samples, pictures, error)) {
         return false;
     }
-    if (!readReference(samples, pictures.reference, error)) {
-        return false;
+    long restarts = 0;
+    long steps = 0;
+    check.frames.clear();
+    for (std::size_t index = 0; index < frameCount; ++index) {
+        const CheckFrame &frame = checkFrames[index];
+        FramePictures &picture = pictures[index];
+        stepTo(frame, restarts, steps);
+        drawFrame();
+        if (window) {
+            presentWindowPicture();
+        }
+        bool read = window ? readWindowPicture(checkWidth, checkHeight, picture.render, error)
+                           : readOffscreenPicture(picture.render, 3, error);
+        if (!read) {
+            return false;
+        }
+        FrameCheck result;
+        result.name = frame.name;
+        result.difference = comparePictures(picture.render, picture.low, picture.high, checkWidth,
+                                            checkHeight, &picture.verdicts);
+        check.frames.push_back(result);
     }
     check.checked = true;
-    check.difference = comparePictures(pictures.render, pictures.reference, checkWidth, checkHeight,
-                                       samples, &pictures.verdicts);
     return true;
 }
 
@@ -137,18 +225,28 @@ CheckRun *activeRun = nullptr;
 // verdict line adds when it could not be written, nothing when it was.
 std::string writeDifference(const std::string &path, const std::vector<PathCheck> &paths,
                             const std::vector<PathPictures> &pictures) {
+    // The frames that differ; where none does, every frame.
+    bool anyDiffers = !checkMatches(paths);
     std::vector<DifferenceRow> rows;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (!paths[i].checked) {
             continue;
         }
-        DifferenceRow row;
-        row.path = paths[i].name;
-        row.render = &pictures[i].render;
-        row.reference = &pictures[i].reference;
-        row.verdicts = pictures[i].verdicts;
-        row.difference = paths[i].difference;
-        rows.push_back(std::move(row));
+        for (std::size_t frame = 0; frame < paths[i].frames.size(); ++frame) {
+            const FrameCheck &check = paths[i].frames[frame];
+            if (anyDiffers && check.difference.matches) {
+                continue;
+            }
+            const FramePictures &picture = pictures[i][frame];
+            DifferenceRow row;
+            row.path = paths[i].name + ", " + check.name;
+            row.render = &picture.render;
+            row.low = &picture.low;
+            row.high = &picture.high;
+            row.verdicts = picture.verdicts;
+            row.difference = check.difference;
+            rows.push_back(std::move(row));
+        }
     }
     int width = 0;
     int height = 0;
@@ -239,7 +337,12 @@ int runStackCheck(const CaptureOptions &options) {
         return finishCheck(run);
     }
     run.paths[0].name = "offscreen";
-    if (!checkOffscreen(run.paths[0], run.pictures[0], error)) {
+    // On a thread of its own, whose scene starts from the program's start
+    // state (the scene's globals are per thread), so that the window path
+    // after it draws the same flight from its first scatter.
+    bool offscreen = false;
+    std::thread([&] { offscreen = checkOffscreen(run.paths[0], run.pictures[0], error); }).join();
+    if (!offscreen) {
         return cannotCheck(run, error);
     }
     PathCheck &window = run.paths[1];

@@ -1,21 +1,19 @@
-// Pixel by pixel against the reference's 3x3 neighbourhood: the span of each
-// channel around the pixel says whether it lies on an edge and how far a
-// one-sample shift of that edge may move it.
+// Pixel by pixel against the reference's range; the range's 3x3
+// neighbourhood says whether a pixel off lies on an edge or inside a shape.
 #include "encode/picture_compare.h"
 
 #include <cstddef>
-#include <cstdlib>
 
 namespace {
 
-// The largest span of any channel over the 3x3 neighbourhood of (x, y),
-// clipped at the picture's border.
-int neighbourhoodSpan(const std::vector<unsigned char> &picture, int width, int height, int x,
-                      int y) {
+// The largest span of any channel over the 3x3 neighbourhood of (x, y), from
+// the lowest low to the highest high, clipped at the picture's border.
+int neighbourhoodSpan(const std::vector<unsigned char> &low, const std::vector<unsigned char> &high,
+                      int width, int height, int x, int y) {
     int span = 0;
     for (int channel = 0; channel < 3; ++channel) {
-        int low = 255;
-        int high = 0;
+        int least = 255;
+        int most = 0;
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 int nx = x + dx;
@@ -23,57 +21,68 @@ int neighbourhoodSpan(const std::vector<unsigned char> &picture, int width, int 
                 if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
                     continue;
                 }
-                int value =
-                    picture[(static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(nx)) *
-                                3 +
-                            static_cast<std::size_t>(channel)];
-                low = value < low ? value : low;
-                high = value > high ? value : high;
+                std::size_t at = (static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(nx)) *
+                                     3 +
+                                 static_cast<std::size_t>(channel);
+                least = low[at] < least ? low[at] : least;
+                most = high[at] > most ? high[at] : most;
             }
         }
-        span = high - low > span ? high - low : span;
+        span = most - least > span ? most - least : span;
     }
     return span;
 }
 
 }  // namespace
 
-int largestChannelDifference(const std::vector<unsigned char> &actual,
-                             const std::vector<unsigned char> &expected, std::size_t pixel) {
+int levelsOutside(const std::vector<unsigned char> &actual, const std::vector<unsigned char> &low,
+                  const std::vector<unsigned char> &high, std::size_t pixel) {
     int largest = 0;
     for (std::size_t channel = 0; channel < 3; ++channel) {
-        int difference =
-            std::abs(int{actual[pixel * 3 + channel]} - int{expected[pixel * 3 + channel]});
-        largest = difference > largest ? difference : largest;
+        std::size_t at = pixel * 3 + channel;
+        int below = int{low[at]} - int{actual[at]};
+        int above = int{actual[at]} - int{high[at]};
+        int outside = below > above ? below : above;
+        largest = outside > largest ? outside : largest;
     }
     return largest;
 }
 
 PictureDifference comparePictures(const std::vector<unsigned char> &actual,
-                                  const std::vector<unsigned char> &expected, int width, int height,
-                                  int samples, std::vector<unsigned char> *verdicts) {
+                                  const std::vector<unsigned char> &low,
+                                  const std::vector<unsigned char> &high, int width, int height,
+                                  std::vector<unsigned char> *verdicts) {
     PictureDifference result;
     result.pixels = long{width} * long{height};
     if (verdicts != nullptr) {
         verdicts->assign(static_cast<std::size_t>(result.pixels), pixelWithin);
     }
-    int perPixel = samples < 1 ? 1 : samples;
+    result.left = width;
+    result.top = height;
+    result.right = -1;
+    result.bottom = -1;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::size_t pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                 static_cast<std::size_t>(x);
-            int error = largestChannelDifference(actual, expected, pixel);
-            result.largest = error > result.largest ? error : result.largest;
-            if (error <= checkChannelLevels) {
+            int outside = levelsOutside(actual, low, high, pixel);
+            if (outside > result.largest) {
+                result.largest = outside;
+                result.largestX = x;
+                result.largestY = y;
+                result.largestOnEdge =
+                    neighbourhoodSpan(low, high, width, height, x, y) > checkEdgeLevels;
+            }
+            if (outside <= checkChannelLevels) {
                 continue;
             }
-            int span = neighbourhoodSpan(expected, width, height, x, y);
-            bool onEdge = span > checkChannelLevels;
-            if (onEdge && error <= checkChannelLevels + span / perPixel) {
-                continue;
-            }
+            bool onEdge = neighbourhoodSpan(low, high, width, height, x, y) > checkEdgeLevels;
             (onEdge ? result.offOnEdges : result.offInside) += 1;
+            result.left = x < result.left ? x : result.left;
+            result.right = x > result.right ? x : result.right;
+            result.top = y < result.top ? y : result.top;
+            result.bottom = y > result.bottom ? y : result.bottom;
             if (verdicts != nullptr) {
                 (*verdicts)[pixel] = onEdge ? pixelOffOnEdge : pixelOffInside;
             }

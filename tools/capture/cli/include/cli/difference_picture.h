@@ -9,19 +9,22 @@
 
 #include "encode/picture_compare.h"
 
-// One path's pictures (width * height * 3 bytes, RGB rows from the top) and
-// its comparison, with one PixelVerdict a pixel.
+// One frame of one path: its pictures (width * height * 3 bytes, RGB rows
+// from the top: the render and the reference's range, low and high) and its
+// comparison, with one PixelVerdict a pixel.
 struct DifferenceRow {
-    std::string path;  // "offscreen" or "window"
+    std::string path;  // "offscreen, the assembled logo"
     const std::vector<unsigned char> *render = nullptr;
-    const std::vector<unsigned char> *reference = nullptr;
+    const std::vector<unsigned char> *low = nullptr;
+    const std::vector<unsigned char> *high = nullptr;
     std::vector<unsigned char> verdicts;
     PictureDifference difference;
 };
 
-// The picture, RGB rows from the top, of pictureWidth by pictureHeight. In the
-// difference panel a pixel is black where the two agree, dark red as the
-// difference grows within the tolerance, and pixels off are drawn bright and
-// three pixels wide: yellow inside shapes, magenta on edges.
+// The picture, RGB rows from the top, of pictureWidth by pictureHeight. The
+// reference panel shows the middle of the range. In the difference panel a
+// pixel is black inside the range, dark red as it strays within the
+// tolerance, and pixels off are drawn bright and three pixels wide: yellow
+// inside shapes, magenta on edges.
 std::vector<unsigned char> differencePicture(const std::vector<DifferenceRow> &rows, int width,
                                              int height, int &pictureWidth, int &pictureHeight);
