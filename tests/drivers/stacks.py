@@ -68,8 +68,8 @@ def refused(message):
 
 PRESENTS_BLACK = Expect(
     "black", "4 samples",
-    "zink on lavapipe draws the frame (the window's back buffer, read before the swap, "
-    "matches) but this Mesa presents a black window: glxgears stays black too")
+    "zink on lavapipe draws the frame (its capture matches) but this Mesa presents a "
+    "black window: glxgears stays black too")
 
 # --check --window on that stack: judged as the window shows it, black.
 CHECK_SEES_BLACK = Expect(

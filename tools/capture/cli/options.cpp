@@ -333,18 +333,19 @@ const OptionRow optionTable[] = {
          return true;
      }},
     {"check", 0, nullptr,
-     "render the assembled logo on this GL stack,\n"
+     "render six frames of the flight on this GL stack,\n"
      "offscreen and (with a display) in a window, and\n"
-     "compare it with the reference picture installed\n"
-     "with the program: one line, exit 0 when at most 3\n"
-     "pixels are off (edges may lie a sample apart), 1\n"
-     "otherwise; --out FILE.png names the difference\n"
-     "picture (default logo-check-diff.png on differs)",
+     "compare each with the references installed with\n"
+     "the program: one line, exit 0 when no frame has\n"
+     "more than 8 pixels beyond what sample patterns\n"
+     "allow, 1 otherwise; --out FILE.png names the\n"
+     "difference picture (default logo-check-diff.png\n"
+     "on differs)",
      [](const std::string &, CaptureOptions &, std::string &) { return true; }},
     {"window", 0, nullptr,
      "with --check: the window path alone, through a\n"
-     "real window on $DISPLAY as the demo draws, read\n"
-     "back before its swap",
+     "real window on $DISPLAY as the demo draws, judged\n"
+     "as it shows after its swap",
      [](const std::string &, CaptureOptions &options, std::string &) {
          options.window = true;
          return true;
