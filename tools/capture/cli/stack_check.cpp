@@ -15,12 +15,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/animation.h"
 #include "app/context_check.h"
+#include "app/scatter.h"
 #include "cli/check_report.h"
 #include "cli/difference_picture.h"
 #include "encode/picture_compare.h"
@@ -139,9 +140,21 @@ void stepTo(const CheckFrame &frame, long &restarts, long &steps) {
     steps = frame.steps;
 }
 
+// The program's scene as it starts: each path draws the same flight from
+// its first scatter, whatever the path before it left.
+struct SceneStart {
+    std::uint32_t random = randomState;
+    float explosion = ::explosion;
+    float rate = explosionRate;
+};
+const SceneStart sceneStart;
+
 // Draws each frame in the current context and reads it back as the path
 // shows it; false with the reason.
 bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::string &error) {
+    randomState = sceneStart.random;
+    explosion = sceneStart.explosion;
+    explosionRate = sceneStart.rate;
     clearGlErrors();
     startScene(checkWidth, checkHeight);
     // A context without fixed-function GL (core only) refuses the program's
@@ -337,12 +350,7 @@ int runStackCheck(const CaptureOptions &options) {
         return finishCheck(run);
     }
     run.paths[0].name = "offscreen";
-    // On a thread of its own, whose scene starts from the program's start
-    // state (the scene's globals are per thread), so that the window path
-    // after it draws the same flight from its first scatter.
-    bool offscreen = false;
-    std::thread([&] { offscreen = checkOffscreen(run.paths[0], run.pictures[0], error); }).join();
-    if (!offscreen) {
+    if (!checkOffscreen(run.paths[0], run.pictures[0], error)) {
         return cannotCheck(run, error);
     }
     PathCheck &window = run.paths[1];
