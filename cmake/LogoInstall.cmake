@@ -88,9 +88,8 @@ if(TARGET logo-capture)
        ${CMAKE_INSTALL_PREFIX}/${reference_dir})
   target_compile_definitions(capture_cli PRIVATE
     LOGO_REFERENCE_FROM_BINDIR="${reference_from_bindir}")
-  foreach(samples IN ITEMS 1-sample 2-samples 4-samples 8-samples 16-samples)
-    install(FILES ${logo_share_dir}/reference/reference-${samples}.png
-            DESTINATION ${reference_dir})
+  foreach(name IN ITEMS 1-sample 2-samples 4-samples 8-samples 16-samples pieces)
+    install(FILES ${logo_share_dir}/reference/reference-${name}.png DESTINATION ${reference_dir})
   endforeach()
 endif()
 

@@ -252,7 +252,8 @@ TEST(CheckReport, OneLineNamingEachPath) {
     const FrameCheck exact = frame("the scatter", 0, 0, 0, false);
     const FrameCheck close = frame("step 100", 0, 2, 6, true);
     const FrameCheck sliver = frame("step 70", 0, 9, 43, true);
-    const FrameCheck red = frame("the assembled logo", 58892, 8608, 255, false);
+    FrameCheck red = frame("the assembled logo", 58892, 8608, 255, false);
+    red.piece = "the O";
     const struct {
         std::vector<PathCheck> paths;
         const char *diffPath;
@@ -279,10 +280,11 @@ TEST(CheckReport, OneLineNamingEachPath) {
          "differs from the reference: offscreen matches (1 frame, at most 0 pixels off in one; "
          "largest difference 0 levels outside the sample patterns' range), window differs (2 of "
          "3 frames; the assembled logo: 67,500 pixels off, 58,892 inside shapes, from (40, 60) to "
-         "(120, 170); largest difference 255 levels outside the sample patterns' range, inside a "
-         "shape at (151, 92) of the assembled logo); a frame may have at most 8 pixels more than "
-         "8 levels outside the range; offscreen: llvmpipe (LLVM 15.0.6, 256 bits), OpenGL 4.5 "
-         "(Compatibility Profile) Mesa 22.3.6, 4 samples at (-2,-6) (6,-2) (-6,2) (2,6); window: "
+         "(120, 170), most on the O; largest difference 255 levels outside the sample patterns' "
+         "range, inside a shape at (151, 92) of the assembled logo); a frame may have at most 8 "
+         "pixels more than 8 levels outside the range; offscreen: llvmpipe (LLVM 15.0.6, 256 "
+         "bits), OpenGL 4.5 (Compatibility Profile) Mesa 22.3.6, 4 samples at (-2,-6) (6,-2) "
+         "(-6,2) (2,6); window: "
          "softpipe, OpenGL 3.3 (Compatibility Profile) Mesa 22.3.6, 1 sample; difference picture "
          "written to d.png"},
     };

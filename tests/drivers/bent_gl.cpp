@@ -25,6 +25,7 @@
 //   lines=N        the N-th block drawn as lines
 //   darker=F,A,B   blocks A to B (a piece) drawn with the diffuse colour times F
 //   move=D,A,B     blocks A to B moved D units along x
+//   only=A,B       blocks A to B (a piece) drawn, every other one left out
 //   one-sample     offscreen framebuffers single-sampled whatever was asked for
 //                  (drawing right, for pictures made one sample at a time)
 //   paint-at-swap  the window painted red at each buffer swap, after the frame
@@ -74,6 +75,7 @@ enum class Bend {
     darker,
     move,
     oneSample,
+    only,
     paintAtSwap,
     chatter
 };
@@ -114,6 +116,7 @@ Setting parseSetting() {
                           {"darker", Bend::darker},
                           {"move", Bend::move},
                           {"one-sample", Bend::oneSample},
+                          {"only", Bend::only},
                           {"paint-at-swap", Bend::paintAtSwap},
                           {"chatter", Bend::chatter}};
     Setting setting;
@@ -210,7 +213,9 @@ void glBegin(GLenum mode) {
     static auto push = next<void (*)()>("glPushMatrix");
     static auto translate = next<void (*)(GLfloat, GLfloat, GLfloat)>("glTranslatef");
     long block = blocksThisFrame++;
-    skipping = bent(Bend::block) && block == static_cast<long>(setting().value);
+    skipping = (bent(Bend::block) && block == static_cast<long>(setting().value)) ||
+               (bent(Bend::only) && (block < static_cast<long>(setting().value) ||
+                                     block > static_cast<long>(setting().second)));
     if (skipping) {
         return;
     }

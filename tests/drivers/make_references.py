@@ -10,8 +10,10 @@ Usage: scripts/regen-goldens.sh drivers, which runs
     PYTHONPATH=support/harness tests/drivers/make_references.py \\
         --tool LOGO_CAPTURE --bent LIBBENT_GL
 Writes tests/drivers/golden/reference-N-sample(s).png where their pixels
-changed: one row a frame, the low picture left of the high one. Look at
-them before keeping them: the check trusts whatever they show.
+changed: one row a frame, the low picture left of the high one; and
+reference-pieces.png, which piece each pixel of each frame shows, so that
+the check can name the piece a difference lies on. Look at them before
+keeping them: the check trusts whatever they show.
 """
 
 import argparse
@@ -41,6 +43,12 @@ def check_frames():
     table = text[text.index("checkFrames[] = {"):]
     table = table[:table.index("};")]
     return [(int(r), int(s), name) for r, s, name in FRAME.findall(table)]
+
+
+# The pieces in drawing order with their blocks (first, last), as bent_gl
+# counts them; the check names them in the same order.
+PIECES = [(0, 7), (8, 15), (16, 24), (25, 33), (34, 43), (44, 54), (55, 57)]
+PIECE_MAP = "reference-pieces.png"
 
 
 def reference_name(samples):
@@ -73,6 +81,47 @@ def renders(tool, bent, frames, workers, positions=None):
         pictures = pool.map(lambda job: drawn_picture(tool, bent, frames[job[0]], job[1],
                                                       scratch), jobs)
         return dict(zip(jobs, pictures))
+
+
+def piece_map(tool, bent, frames, workers):
+    """One row a frame: each pixel the piece it shows, 1 to 7 (0: none),
+    times 32. A piece shows where the frame drawn with it alone equals the
+    whole frame and is not the background."""
+    jobs = [(index, piece) for index in range(len(frames)) for piece in range(len(PIECES) + 1)]
+
+    def draw(job):
+        index, piece = job
+        restarts, steps, _ = frames[index]
+        env = dict(os.environ, GALLIUM_DRIVER="softpipe", LD_PRELOAD=bent)
+        if piece > 0:
+            env["LOGO_BENT_CALL"] = "only={},{}".format(*PIECES[piece - 1])
+        env.pop("DISPLAY", None)
+        with tempfile.TemporaryDirectory(prefix="pieces-") as scratch:
+            out = os.path.join(scratch, "frame.png")
+            subprocess.run([tool, "--step", str(steps), "--restarts", str(restarts), "--out",
+                            out], env=env, check=True, timeout=60)
+            return xharness.load_png(out)[:, :, :3]
+
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        drawn = dict(zip(jobs, pool.map(draw, jobs)))
+    rows = []
+    for index in range(len(frames)):
+        whole = drawn[(index, 0)]
+        shows = np.zeros(whole.shape[:2], np.uint8)
+        for piece in range(1, len(PIECES) + 1):
+            alone = drawn[(index, piece)]
+            mine = np.all(alone == whole, axis=2) & np.any(alone > 0, axis=2)
+            shows[mine & (shows == 0)] = piece
+        rows.append(np.repeat((shows * 32)[:, :, None], 3, axis=2))
+    return np.concatenate(rows, axis=0)
+
+
+def save(picture, path):
+    if picture_files.save_png_if_changed(picture, path):
+        os.chmod(path, 0o644)
+        print(f"wrote {path}")
+    else:
+        print(f"{path}: pixels unchanged, file kept")
 
 
 def pattern_picture(drawn, index, pattern):
@@ -120,13 +169,11 @@ def main():
         sys.exit(f"make_references: no frame table found in {STACK_CHECK}")
     drawn = renders(os.path.abspath(args.tool), os.path.abspath(args.bent), frames, args.workers)
     for samples in sample_patterns.CLASSES:
-        path = os.path.join(args.out_dir, reference_name(samples))
-        if picture_files.save_png_if_changed(envelope(drawn, frames, samples), path):
-            os.chmod(path, 0o644)
-            print(f"wrote {path}")
-        else:
-            print(f"{path}: pixels unchanged, file kept")
-    print("Look at them now: per frame, two pictures of the logo side by side.")
+        save(envelope(drawn, frames, samples), os.path.join(args.out_dir, reference_name(samples)))
+    save(piece_map(os.path.abspath(args.tool), os.path.abspath(args.bent), frames, args.workers),
+         os.path.join(args.out_dir, PIECE_MAP))
+    print("Look at them now: per frame, two pictures of the logo side by side, and the "
+          "pieces in shades of grey.")
 
 
 if __name__ == "__main__":

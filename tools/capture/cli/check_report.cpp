@@ -74,7 +74,9 @@ std::string pathText(const PathCheck &path) {
     return path.name + " differs (" + std::to_string(differing) + " of " + count + " frames; " +
            mostOff->name + ": " + pixels(offPixels(worst)) + " off, " +
            groupedNumber(worst.offInside) + " inside shapes, from " + point(worst.left, worst.top) +
-           " to " + point(worst.right, worst.bottom) + "; " + largestText(*largest) + ")";
+           " to " + point(worst.right, worst.bottom) +
+           (mostOff->piece.empty() ? std::string() : ", most on " + mostOff->piece) + "; " +
+           largestText(*largest) + ")";
 }
 
 bool sameStack(const StackName &a, const StackName &b) {

@@ -23,15 +23,7 @@ std::string executableDirectory() {
 
 }  // namespace
 
-bool findReference(int samples, std::string &path, std::string &error) {
-    // The largest class not above the stack's count: fewer samples smooth
-    // edges less, and their range is the wider.
-    int kind = 1;
-    for (int count : {2, 4, 8, 16}) {
-        kind = samples >= count ? count : kind;
-    }
-    std::string name = kind > 1 ? "reference-" + std::to_string(kind) + "-samples.png"
-                                : std::string("reference-1-sample.png");
+bool findReferenceFile(const std::string &name, std::string &path, std::string &error) {
     std::string directory = executableDirectory();
     const std::string candidates[] = {
         directory + "/" LOGO_REFERENCE_FROM_BINDIR "/" + name,
@@ -46,4 +38,16 @@ bool findReference(int samples, std::string &path, std::string &error) {
     error = "the reference picture " + name + " is not installed (looked in " + candidates[0] +
             " and " + candidates[1] + ")";
     return false;
+}
+
+bool findReference(int samples, std::string &path, std::string &error) {
+    // The largest class not above the stack's count: fewer samples smooth
+    // edges less, and their range is the wider.
+    int kind = 1;
+    for (int count : {2, 4, 8, 16}) {
+        kind = samples >= count ? count : kind;
+    }
+    return findReferenceFile(kind > 1 ? "reference-" + std::to_string(kind) + "-samples.png"
+                                      : std::string("reference-1-sample.png"),
+                             path, error);
 }

@@ -9,3 +9,7 @@
 // largest class (1, 2, 4, 8 or 16 samples) not above it. Returns false with
 // a one-line reason when neither place holds it.
 [[nodiscard]] bool findReference(int samples, std::string &path, std::string &error);
+
+// Any other picture installed beside them, by name ("reference-pieces.png").
+[[nodiscard]] bool findReferenceFile(const std::string &name, std::string &path,
+                                     std::string &error);

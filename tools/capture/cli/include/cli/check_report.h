@@ -28,6 +28,7 @@ StackName stackName(const char *renderer, const char *version, int samples);
 struct FrameCheck {
     std::string name;
     PictureDifference difference;
+    std::string piece;  // "the swoosh": where most pixels off lie, when the reference tells
 };
 
 // One path of the check: "offscreen" or "window", and either its frames and
