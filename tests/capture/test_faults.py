@@ -532,6 +532,59 @@ class SharedDirectoryTest(unittest.TestCase):
                 self.assertFalse({"step-0006.png", JOURNAL} & set(os.listdir(directory)))
                 self.assert_canaries_kept()
 
+    def test_names_planted_at_a_target(self):
+        # Before the run, or after its targets were checked: a hard link to a
+        # file of the victim's that the attacker may write must not lend the
+        # new frame its mode 0666; a file of the attacker's, which a sticky
+        # directory lets the victim neither replace nor remove once linked
+        # under a second name, is refused in one line before anything is
+        # written, and the next run is not blocked by anything left behind.
+        victim = as_user(self.victim)
+        shared = os.path.join(self.canaries, "shared.txt")
+        self.plant(shared, b"the victim's file others may write\n", self.victim)
+        os.chmod(shared, 0o666)
+        self.canary_paths.append(shared)
+        self.canary_hashes = file_hashes(self.canary_paths)
+        self.addCleanup(os.umask, os.umask(0o022))
+        link = ["ln", shared]
+        own = ["install", "-m", "666", "/dev/null"]
+        one = ("--size", "40x30")
+        three = ("--steps", "0:2", "--size", "40x30")
+        # (case, what the attacker runs with the target's path, the run, after
+        # the targets were checked, refused)
+        cases = [("a link to the victim's file", link, one, False, False),
+                 ("a link to the victim's file", link, three, False, False),
+                 ("the attacker's file", own, one, False, True),
+                 ("the attacker's file", own, three, False, True),
+                 ("the attacker's file", own, three, True, True)]
+        for name, plant, args, late, refused in cases:
+            with self.subTest(planted=name, files=args[1], after_the_check=late):
+                directory = self.shared_directory()
+                target = os.path.join(directory, "step-0002.png" if len(args) > 2 else "x.png")
+                out = directory if len(args) > 2 else target
+                attack = [*as_user(self.attacker), *plant, target]
+                if late:
+                    process = start_paused(self, [*args, "--out", out], "unlinkat", 1, ".tmp",
+                                           prefix=victim)
+                    subprocess.run(attack, check=True)
+                    status, message = finish(process)
+                else:
+                    subprocess.run(attack, check=True)
+                    result = run_tool(*args, "--out", out, prefix=victim)
+                    status, message = result.returncode, result.stderr
+                self.assert_canaries_kept()
+                if not refused:
+                    self.assertEqual((status, message), (0, ""))
+                    self.assertEqual(os.stat(target).st_mode & 0o777, 0o644)
+                    continue
+                self.assertEqual(status, 1, message)
+                self.assertEqual(os.listdir(directory), [os.path.basename(target)])
+                single = run_tool(*one, "--out", os.path.join(directory, "y.png"), prefix=victim)
+                self.assertEqual((single.returncode, single.stderr), (0, ""))
+                self.assertEqual(message, f"logo-capture: cannot write '{target}': it is user "
+                                 f"{self.attacker}'s, and this directory lets only its owner "
+                                 "replace it\n")
+
     def test_dead_runs_files_only_of_this_user(self):
         # Run as an unprivileged user, for whom a live process of another user
         # answers kill(pid, 0) with EPERM, not ESRCH: its temporaries stay.

@@ -62,6 +62,20 @@ bool isUnchangeable(int directory, const char *name) {
     return flagged;
 }
 
+std::string othersNameInTheWay(int directory, const std::string &target, const char *name) {
+    struct stat folder = {};
+    struct stat info = {};
+    uid_t self = geteuid();
+    // Root may remove any name; so may the directory's owner.
+    if (self == 0 || fstat(directory, &folder) != 0 || (folder.st_mode & S_ISVTX) == 0 ||
+        folder.st_uid == self || fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        info.st_uid == self) {
+        return "";
+    }
+    return "cannot write '" + target + "': it is user " + std::to_string(info.st_uid) +
+           "'s, and this directory lets only its owner replace it";
+}
+
 namespace {
 
 // The target's state before the run, checked one name at a time.
@@ -83,6 +97,10 @@ bool checkTargetName(int directory, const std::string &target, const std::string
         error = targetError(target, EISDIR);
         return false;
     }
+    error = othersNameInTheWay(directory, target, name.c_str());
+    if (!error.empty()) {
+        return false;
+    }
     if (S_ISREG(info.st_mode) && isUnchangeable(directory, name.c_str())) {
         error = cannotWrite(target, EPERM);
         return false;
@@ -92,13 +110,15 @@ bool checkTargetName(int directory, const std::string &target, const std::string
 
 }  // namespace
 
-void keepMode(int directory, const char *earlier, const char *temporary) {
+void keepMode(int directory, const char *earlier, const char *temporary, nlink_t names) {
     struct stat info = {};
     // Only a file of this user's lends its bits, and never set-ID ones: a
     // file another user left at the name must not make this user's new file
-    // writable by all, or set-user-ID.
+    // writable by all, or set-user-ID. Nor does one with more names than the
+    // run gave it: another user may link in any file of this user's it can
+    // write, and a new frame must not become writable by that user.
     if (fstatat(directory, earlier, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-        info.st_uid == geteuid()) {
+        info.st_uid == geteuid() && info.st_nlink <= names) {
         // Best effort: where the bits cannot be given, the new file keeps
         // the temporary's own mode.
         if (fchmodat(directory, temporary, info.st_mode & 0777, 0) != 0) {
@@ -199,7 +219,7 @@ bool commitAtomicFile(AtomicFile &file, std::string &error) {
     // lock, so it never lands between a set's backups and its commit point,
     // where the set's rollback would put the earlier file over it.
     holdInterruptions();
-    keepMode(directory, only.targetName.c_str(), only.temporaryName);
+    keepMode(directory, only.targetName.c_str(), only.temporaryName, 1);
     bool renamed = heldInterruption() == 0 &&
                    renameat(directory, only.temporaryName, directory, only.targetName.c_str()) == 0;
     if (!renamed) {

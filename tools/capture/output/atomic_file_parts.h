@@ -5,6 +5,8 @@
 // to these two units.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -19,9 +21,13 @@ std::string targetError(const std::string &target, int code);
 // append-only flag, which even root cannot rename over.
 bool isUnchangeable(int directory, const char *name);
 
-// The earlier file's permission bits (it is at the name earlier), given to
-// the temporary before it takes the file's place.
-void keepMode(int directory, const char *earlier, const char *temporary);
+// The earlier file's permission bits (it is at the name earlier, with at most
+// names links), given to the temporary before it takes the file's place.
+void keepMode(int directory, const char *earlier, const char *temporary, nlink_t names);
+
+// Why the name in a sticky directory of another user's cannot be replaced
+// (another user's file is there), or empty when it can be.
+std::string othersNameInTheWay(int directory, const std::string &target, const char *name);
 
 // The run directory is still where the targets name it; false with the line.
 bool directoryInPlace(const std::vector<AtomicFile> &files, std::string &error);

@@ -64,6 +64,15 @@ std::vector<JournalEntry> entriesOf(int directory, const std::vector<AtomicFile>
 // durable before the next; then the commit point. Any failure, or a signal
 // before the commit point, rolls every target back.
 bool renameAll(int directory, std::vector<AtomicFile> &files, std::string &error) {
+    // Another user's name planted at a target since the targets were checked
+    // could be linked but neither replaced nor removed again: refused before
+    // anything is written.
+    for (const AtomicFile &file : files) {
+        error = othersNameInTheWay(directory, file.target, file.targetName.c_str());
+        if (!error.empty()) {
+            return false;
+        }
+    }
     std::vector<JournalEntry> entries = entriesOf(directory, files);
     if (!writeJournal(directory, entries)) {
         error = cannotWrite(files.front().target, errno);
@@ -80,7 +89,8 @@ bool renameAll(int directory, std::vector<AtomicFile> &files, std::string &error
     for (std::size_t i = 0; ok && i < files.size(); ++i) {
         const char *earlier =
             entries[i].backup[0] != '\0' ? entries[i].backup : files[i].targetName.c_str();
-        keepMode(directory, earlier, files[i].temporaryName);
+        // An earlier file kept under a second name has two names now.
+        keepMode(directory, earlier, files[i].temporaryName, entries[i].backup[0] != '\0' ? 2 : 1);
         ok = heldInterruption() == 0;
         if (ok && renameat(directory, files[i].temporaryName, directory,
                            files[i].targetName.c_str()) != 0) {
