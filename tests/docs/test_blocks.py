@@ -88,7 +88,19 @@ class RunnableBlocksTest(unittest.TestCase):
         if command.prints_nothing:
             self.assertEqual(result.stdout, "", f"{said} must print nothing")
 
+    def folders(self):
+        """The tree's folders outside git's and the ignored build and output ones."""
+        found = set()
+        for top, names, _ in os.walk(self.tree):
+            if top == self.tree:
+                names[:] = [n for n in names if n != ".git" and n != "out"
+                            and not n.startswith("build")]
+            names[:] = [n for n in names if n != "__pycache__"]
+            found.add(os.path.relpath(top, self.tree))
+        return found
+
     def test_every_runnable_command_in_order(self):
+        before = self.folders()
         commands = [command for path in doc_blocks.documents(self.tree)
                     for command in doc_blocks.runnable_commands(path, self.tree)]
         self.assertTrue(any(c.where.startswith("README.md:") for c in commands),
@@ -103,6 +115,9 @@ class RunnableBlocksTest(unittest.TestCase):
         status = subprocess.run(["git", "status", "--porcelain"], cwd=self.tree,
                                 capture_output=True, text=True, check=True).stdout
         self.assertEqual(status, "", "the documented commands left changes in the tree")
+        # Git shows no empty folder: a scratch folder left behind shows here.
+        self.assertEqual(sorted(self.folders() - before), [],
+                         "the documented commands left folders in the tree")
 
 
 if __name__ == "__main__":

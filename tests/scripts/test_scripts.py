@@ -13,6 +13,7 @@ Run by ctest (label scripts), one class per entry:
 
 import argparse
 import fcntl
+import json
 import os
 import re
 import shutil
@@ -344,7 +345,7 @@ import xharness
 with xharness.XServer() as server:
     program = subprocess.Popen(["sleep", "3600"], start_new_session=True)
     with open(sys.argv[1] + ".new", "w") as out:
-        out.write(" ".join([os.environ.get("LOGO_RUN_MARK", ""), str(server.proc.pid),
+        out.write(" ".join([os.environ.get("LOGO_RUN_MARK", "-"), str(server.proc.pid),
                             str(program.pid)]))
     os.rename(sys.argv[1] + ".new", sys.argv[1])
     while True:
@@ -401,14 +402,14 @@ class SignalTest(unittest.TestCase):
                         self.fail(f"test.sh ended first: {run.stdout.read().decode()}")
                     with open(started) as marks:
                         mark, *pids = marks.read().split()
-                    self.assertTrue(mark, "no LOGO_RUN_MARK in the test's environment")
+                    self.assertNotEqual(mark, "-", "no LOGO_RUN_MARK in the test's environment")
                     run.send_signal(number)
-                    output = run.communicate(timeout=60)[0].decode()
+                    output = run.communicate(timeout=45)[0].decode()
                 finally:
                     if run.poll() is None:  # the script's own sweep, then by force
                         run.send_signal(signal.SIGTERM)
                         try:
-                            run.wait(30)
+                            run.wait(20)
                         except subprocess.TimeoutExpired:
                             os.killpg(run.pid, signal.SIGKILL)
                             run.wait()
@@ -417,6 +418,34 @@ class SignalTest(unittest.TestCase):
                 self.assertEqual(xharness.marked_processes("LOGO_RUN_MARK", mark), [])
                 for pid in pids:
                     self.assertIn(xharness.process_state(pid), (None, "Z"), f"{pid} still runs")
+
+
+# The bench's runner as bench.sh starts it, replaced by one that prints what it was given.
+BENCH_STAND_IN = """import json, sys
+print(json.dumps(sys.argv[1:]))
+"""
+
+
+class BenchArgumentsTest(unittest.TestCase):
+    """bench.sh hands its options on to the bench's runner, each as given."""
+
+    def test_options_reach_the_runner(self):
+        # (bench.sh's arguments, what the runner gets after --targets and --work)
+        cases = [(["--strict", "--capture-only"], ["--strict", "--capture-only"]),
+                 (["--rounds=3", "--plots", "plots", "--smoke"],
+                  ["--rounds", "3", "--plots", "plots", "--smoke"]),
+                 (["--memory-seconds", "0.5", "--startup-runs=4", "--strict"],
+                  ["--memory-seconds", "0.5", "--startup-runs", "4", "--strict"])]
+        working = "cmake_minimum_required(VERSION 3.16)\nproject(scratch NONE)\n"
+        with Scratch(top=working) as tree:
+            tree.write("bench/run_bench.py", BENCH_STAND_IN)
+            for arguments, passed in cases:
+                with self.subTest(arguments=arguments):
+                    result = tree.run("bench.sh", *arguments, timeout=120)
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    given = json.loads(result.stdout.splitlines()[-1])
+                    self.assertEqual(given[:1] + given[2:3], ["--targets", "--work"], given)
+                    self.assertEqual(given[4:], passed)
 
 
 # What clean.sh may find, relative to the scratch tree: built here (the cache
