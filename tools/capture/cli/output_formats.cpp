@@ -32,6 +32,18 @@ int apngEffort(const CaptureOptions &) { return 5; }
 
 int videoEffort(const CaptureOptions &) { return 5; }
 
+PlanFormat gifPlan(const CaptureOptions &) { return PlanFormat::gif; }
+
+PlanFormat webpPlan(const CaptureOptions &options) {
+    return options.quality < 0 ? PlanFormat::webpLossless : PlanFormat::webpLossy;
+}
+
+PlanFormat apngPlan(const CaptureOptions &) { return PlanFormat::apng; }
+
+PlanFormat videoPlan(const CaptureOptions &options) {
+    return options.format == AnimationFormat::mp4 ? PlanFormat::mp4 : PlanFormat::webm;
+}
+
 std::unique_ptr<AnimationSink> makeGifSink(const CaptureOptions &options, const RunPlan &,
                                            std::string &error) {
     GifPalette palette;
@@ -72,12 +84,12 @@ std::unique_ptr<AnimationSink> makeApngSink(const CaptureOptions &options, const
 
 // clang-format off
 const AnimationFormatRow formatTable[] = {
-    // format                 suffixes            quality dither alpha  loop   fps    video  effort      quality sink
-    {AnimationFormat::gif,  {".gif", nullptr},  false,  true,  true,  true,  false, false, gifEffort,   -1,     makeGifSink},
-    {AnimationFormat::webp, {".webp", nullptr}, true,   false, true,  true,  false, false, webpEffort,  -1,     makeWebpSink},
-    {AnimationFormat::apng, {".png", ".apng"},  false,  false, true,  true,  false, false, apngEffort,  -1,     makeApngSink},
-    {AnimationFormat::mp4,  {".mp4", nullptr},  true,   false, false, false, true,  true,  videoEffort, 70,     makeVideoSink},
-    {AnimationFormat::webm, {".webm", nullptr}, true,   false, false, false, true,  true,  videoEffort, 70,     makeVideoSink},
+    // format                 suffixes            quality dither alpha  loop   fps    video  effort      quality plan       sink
+    {AnimationFormat::gif,  {".gif", nullptr},  false,  true,  true,  true,  false, false, gifEffort,   -1,     gifPlan,   makeGifSink},
+    {AnimationFormat::webp, {".webp", nullptr}, true,   false, true,  true,  false, false, webpEffort,  -1,     webpPlan,  makeWebpSink},
+    {AnimationFormat::apng, {".png", ".apng"},  false,  false, true,  true,  false, false, apngEffort,  -1,     apngPlan,  makeApngSink},
+    {AnimationFormat::mp4,  {".mp4", nullptr},  true,   false, false, false, true,  true,  videoEffort, 70,     videoPlan, makeVideoSink},
+    {AnimationFormat::webm, {".webm", nullptr}, true,   false, false, false, true,  true,  videoEffort, 70,     videoPlan, makeVideoSink},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 // run_plan stays a pure function of what it is handed.
 #include "run_budget.h"
 
+#include "cli/output_formats.h"
 #include "environment_switches.h"
 #include "frame_schedule.h"
 #include "messages.h"
@@ -16,15 +17,7 @@ PlanFormat planFormat(const CaptureOptions &options) {
     if (options.mode != CaptureMode::animation) {
         return PlanFormat::picture;
     }
-    switch (options.format) {
-        case AnimationFormat::gif: return PlanFormat::gif;
-        case AnimationFormat::webp:
-            return options.quality < 0 ? PlanFormat::webpLossless : PlanFormat::webpLossy;
-        case AnimationFormat::mp4: return PlanFormat::mp4;
-        case AnimationFormat::webm: return PlanFormat::webm;
-        case AnimationFormat::apng: return PlanFormat::apng;
-    }
-    return PlanFormat::picture;
+    return animationFormatRow(options.format).planFormat(options);
 }
 
 bool budgetFor(const CaptureOptions &options, MemoryBudget &budget, std::string &error) {

@@ -28,6 +28,8 @@ struct AnimationFormatRow {
     // the format does not take, or WebP's lossless frames).
     int (*defaultEffort)(const CaptureOptions &options);
     int defaultQuality;
+    // Which of the run plan's measured costs the run takes.
+    PlanFormat (*planFormat)(const CaptureOptions &options);
     // The format's sink for the run the options and the plan describe, made
     // once the renderer has started (the GIF fits its palette to frames drawn
     // ahead); null with error set when it cannot be made.
