@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_budget.h"
 #include "cli/options.h"
 #include "cli/output_formats.h"
 
@@ -154,6 +155,9 @@ TEST(CommandLine, RefusalsSayWhyInOneLine) {
         {{"--animate", "--fps", "30", "--out", "a.gif"},
          "--fps goes with --animate and a .mp4 or .webm file"},
         {{"--steps", "0:2", "--fps", "30", "--out", "dir"}, "--fps goes with --animate"},
+        {{"--out", "a.png", "--max-bytes", "1M"}, "--max-bytes goes with --animate"},
+        {{"--check", "--max-bytes", "1M"},
+         "--check renders the assembled logo at 300x225 and takes no --max-bytes"},
     };
     for (const auto &test : cases) {
         Parsed parsed = parse(test.argv);
@@ -207,6 +211,116 @@ TEST(CommandLine, HelpNamesTheDefaultSize) {
     EXPECT_NE(usageText().find("(default " + std::to_string(defaultWidth) + "x" +
                                std::to_string(defaultHeight) + ")"),
               std::string::npos);
+}
+
+TEST(ByteBudget, SizesAreReadInTheirUnits) {
+    const struct {
+        const char *text;
+        long long bytes;  // 0: refused
+    } cases[] = {
+        {"1", 1},
+        {"500K", 500000},
+        {"10M", 10000000},
+        {"8mi", 8388608},
+        {"2G", 2000000000},
+        {"1Gi", 1073741824},
+        {"1000G", 1000000000000},
+        {"0", 0},
+        {"1001G", 0},
+        {"10MB", 0},
+        {"1.5M", 0},
+        {"M", 0},
+        {"-5K", 0},
+        {"10 M", 0},
+    };
+    for (const auto &test : cases) {
+        Parsed parsed = parse({"--animate", "--max-bytes", test.text, "--out", "a.gif"});
+        if (test.bytes == 0) {
+            EXPECT_EQ(parsed.result, ParseResult::usageError) << test.text;
+            EXPECT_EQ(parsed.error.rfind("--max-bytes needs a byte count", 0), 0u) << parsed.error;
+        } else {
+            ASSERT_EQ(parsed.result, ParseResult::run) << test.text << parsed.error;
+            EXPECT_EQ(parsed.options.maxBytes, test.bytes) << test.text;
+        }
+    }
+}
+
+// The size ladder keeps the asked shape from 16 pixels across; the quality
+// ladder goes from 0 to the asked quality.
+TEST(ByteBudget, LaddersEndAtWhatWasAsked) {
+    Parsed sized = parse({"--animate", "--size", "64x48", "--max-bytes", "1M", "--out", "a.gif"});
+    std::vector<BudgetTry> ladder = budgetLadder(sized.options);
+    ASSERT_EQ(ladder.size(), 49u);
+    EXPECT_EQ(ladder.front().label, "16x12");
+    EXPECT_EQ(ladder[1].label, "17x13");  // 12.75 rounded
+    EXPECT_EQ(ladder.back().label, "64x48");
+    EXPECT_EQ(ladder.back().options.height, 48);
+
+    Parsed wide =
+        parse({"--animate", "--size", "1920x1080", "--max-bytes", "1M", "--out", "a.apng"});
+    EXPECT_EQ(budgetLadder(wide.options)[0].label, "16x9");
+
+    Parsed thin = parse({"--animate", "--size", "10x300", "--max-bytes", "1M", "--out", "a.webp"});
+    std::vector<BudgetTry> narrow = budgetLadder(thin.options);
+    ASSERT_EQ(narrow.size(), 1u);
+    EXPECT_EQ(narrow[0].label, "10x300");
+
+    Parsed lossy = parse({"--animate", "--max-bytes", "1M", "--out", "a.mp4"});
+    std::vector<BudgetTry> qualities = budgetLadder(lossy.options);
+    ASSERT_EQ(qualities.size(), 71u);
+    EXPECT_EQ(qualities.front().label, "quality 0");
+    EXPECT_EQ(qualities.back().options.quality, 70);
+    EXPECT_EQ(qualities.back().options.width, 300);
+}
+
+// The bisection over made-up sizes: what it chooses, what it found over the
+// budget and how many tries it took.
+TEST(ByteBudget, TheBisectionFindsTheHighestTryThatFits) {
+    const std::vector<long long> sizes = {10, 20, 30, 40, 50, 60, 70, 80};
+    const struct {
+        long long budget;
+        long chosen;
+        long over;
+        int tries;
+    } cases[] = {
+        {80, 7, -1, 1},                  // the asked try fits: one try
+        {100, 7, -1, 1}, {9, -1, 0, 2},  // nothing fits: the top and the bottom
+        {10, 0, 1, 4},   {45, 3, 4, 5}, {79, 6, 7, 5}, {70, 6, 7, 5},
+    };
+    for (const auto &test : cases) {
+        std::vector<std::size_t> made;
+        BudgetChoice choice;
+        ASSERT_TRUE(searchBudget(
+            sizes.size(), test.budget,
+            [&](std::size_t index, long long &bytes) {
+                made.push_back(index);
+                bytes = sizes[index];
+                return true;
+            },
+            choice));
+        EXPECT_EQ(choice.chosen, test.chosen) << test.budget;
+        EXPECT_EQ(choice.over, test.over) << test.budget;
+        EXPECT_EQ(choice.tries, test.tries) << test.budget;
+        EXPECT_EQ(made.size(), static_cast<std::size_t>(test.tries)) << test.budget;
+        if (test.chosen >= 0) {
+            EXPECT_EQ(choice.chosenBytes, sizes[static_cast<std::size_t>(test.chosen)]);
+        }
+        if (test.over >= 0) {
+            EXPECT_EQ(choice.overBytes, sizes[static_cast<std::size_t>(test.over)]);
+        }
+    }
+    // A ladder of one rung, and a try that fails: the search stops there.
+    BudgetChoice one;
+    ASSERT_TRUE(searchBudget(
+        1, 5, [](std::size_t, long long &bytes) { return bytes = 9, true; }, one));
+    EXPECT_EQ(one.chosen, -1);
+    EXPECT_EQ(one.over, 0);
+    int calls = 0;
+    BudgetChoice failing;
+    EXPECT_FALSE(searchBudget(
+        sizes.size(), 45, [&](std::size_t, long long &bytes) { return bytes = 50, ++calls < 2; },
+        failing));
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -375,6 +375,91 @@ class AnimationTest(unittest.TestCase):
                 self.assertTrue(np.array_equal(shown, rendered), f"frame {step}")
 
 
+# --max-bytes in every format at two budgets between its least try and the
+# most asked for: (file, options, budgets). Measured at 48x36: GIF 11.5 KB at
+# 16x12 to 43.2 KB, lossless WebP 40.9 to 131 KB, APNG 48.1 to 217 KB; at
+# quality 0 to 30, lossy WebP 26.0 to 48.9 KB, MP4 9.4 to 10.8 KB and WebM 9.3
+# to 15.6 KB.
+BUDGET_CASES = [
+    ("flight.gif", [], ["20K", "35K"]),
+    ("flight.webp", [], ["60K", "110K"]),
+    ("flight.apng", [], ["80K", "180K"]),
+    ("lossy.webp", ["--quality", "30"], ["30K", "45K"]),
+    ("flight.mp4", ["--quality", "30"], ["9800", "10500"]),
+    ("flight.webm", ["--quality", "30"], ["11K", "14K"]),
+]
+BUDGET_LINE = re.compile(r"^logo-capture: (?P<chosen>\d+x\d+|quality \d+) fits --max-bytes "
+                         r"\S+ \S+ at \S+ \S+ \((?P<over>\d+x\d+|quality \d+) makes "
+                         r"\S+ \S+; \d+ tries\)\n$")
+
+
+def budget_bytes(text):
+    number, unit = re.fullmatch(r"(\d+)([KM]?)", text).groups()
+    return int(number) * {"": 1, "K": 1000, "M": 1000000}[unit]
+
+
+class BudgetTest(unittest.TestCase):
+    """--max-bytes: the file fits, the next try up would not, and the file is the one
+    the chosen try makes on its own."""
+
+    def run_in(self, directory, name, *args):
+        """The animation of args, at 48x36 unless args give a size of their own."""
+        size = [] if "--size" in args else ["--size", "48x36"]
+        path = os.path.join(directory, name)
+        result = run_tool("--animate", *size, *args, "--out", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return path, result.stderr
+
+    @staticmethod
+    def as_options(label, extra):
+        """The options of a try the search names: its size, or the case's options at its
+        quality."""
+        if label.startswith("quality"):
+            return [extra[0], label.split()[1]]
+        return [*extra, "--size", label]
+
+    def test_the_best_try_within_the_budget(self):
+        for name, extra, budgets in BUDGET_CASES:
+            for budget in budgets:
+                with self.subTest(name=name, budget=budget), \
+                        tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+                    path, said = self.run_in(directory, name, *extra, "--max-bytes", budget)
+                    self.assertEqual(os.listdir(directory), [name])
+                    line = BUDGET_LINE.match(said)
+                    self.assertIsNotNone(line, said)
+                    self.assertLessEqual(os.path.getsize(path), budget_bytes(budget))
+                    chosen, _ = self.run_in(directory, "chosen-" + name,
+                                            *self.as_options(line["chosen"], extra))
+                    with open(path, "rb") as fitted, open(chosen, "rb") as alone:
+                        self.assertEqual(fitted.read(), alone.read(), line["chosen"])
+                    over, _ = self.run_in(directory, "over-" + name,
+                                          *self.as_options(line["over"], extra))
+                    self.assertGreater(os.path.getsize(over), budget_bytes(budget),
+                                       line["over"])
+
+    def test_a_budget_nothing_fits_is_refused_and_keeps_the_earlier_file(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path = os.path.join(directory, "flight.gif")
+            with open(path, "wb") as f:
+                f.write(b"earlier")
+            result = run_tool("--animate", "--size", "48x36", "--max-bytes", "5K", "--out", path)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertRegex(result.stderr, r"^logo-capture: even the least try, 16x12, makes "
+                                            r"11\.\d KB, over --max-bytes 5000 bytes\n$")
+            self.assertEqual(os.listdir(directory), ["flight.gif"])
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"earlier")
+
+    def test_a_budget_the_asked_file_fits_makes_it(self):
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path, said = self.run_in(directory, "flight.gif", "--max-bytes", "1M")
+            self.assertRegex(said, r"^logo-capture: 48x36 fits --max-bytes 1\.00 MB at "
+                                   r"\S+ KB, all that was asked for\n$")
+            plain, _ = self.run_in(directory, "plain.gif")
+            with open(path, "rb") as fitted, open(plain, "rb") as alone:
+                self.assertEqual(fitted.read(), alone.read())
+
+
 # Runs whose files must not depend on how many processes draw the frames:
 # (what, arguments). "{dir}" is the run's own directory.
 PROCESS_CASES = [

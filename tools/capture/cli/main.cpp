@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/context_check.h"
+#include "byte_budget.h"
 #include "capture_runs.h"
 #include "cli/options.h"
 #include "cli/progress.h"
@@ -96,6 +97,12 @@ int runCapture(const CaptureOptions &options) {
     return ok ? 0 : fail(1, error);
 }
 
+// What an interrupting signal leaves: no progress line, no tries of --max-bytes.
+void interrupted() {
+    clearProgressLine();
+    removeBudgetFiles();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -114,7 +121,7 @@ int main(int argc, char **argv) {
     if (!checkEnvironment(error)) {
         return fail(2, error);
     }
-    installCleanupHandlers(clearProgressLine);
+    installCleanupHandlers(interrupted);
     LockWait wait;
     wait.seconds = static_cast<double>(options.waitSeconds);
     wait.notice = reportLine;
@@ -130,7 +137,7 @@ int main(int argc, char **argv) {
             std::fflush(stderr);
             _exit(status);
         }
-        return runCapture(options);
+        return options.maxBytes > 0 ? fitToBudget(options, runCapture) : runCapture(options);
     } catch (const std::bad_alloc &) {
         // The pictures' buffers are as large as the size asked for.
         removeTemporaries();

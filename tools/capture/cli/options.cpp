@@ -73,6 +73,49 @@ bool parseSeconds(const std::string &text, long most, int &milliseconds) {
     return true;
 }
 
+bool sameWord(const std::string &text, const char *word) {
+    std::size_t n = std::strlen(word);
+    if (text.size() != n) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A byte count with an optional unit: K, M or G for thousands, millions or
+// billions, KI, MI or GI for powers of 1024, in any case; from 1 to 1T.
+bool parseByteCount(const std::string &text, long long &bytes) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        ++digits;
+    }
+    long count = 0;
+    if (digits == 0 || !parseCount(text.substr(0, digits), count)) {
+        return false;
+    }
+    const struct {
+        const char *unit;
+        long long scale;
+    } units[] = {{"", 1},
+                 {"k", 1000},
+                 {"m", 1000000},
+                 {"g", 1000000000},
+                 {"ki", 1024},
+                 {"mi", 1024 * 1024},
+                 {"gi", 1024 * 1024 * 1024}};
+    for (const auto &unit : units) {
+        if (sameWord(text.substr(digits), unit.unit)) {
+            bytes = count * unit.scale;
+            return bytes >= 1 && bytes <= 1000000000000LL;
+        }
+    }
+    return false;
+}
+
 bool parseSize(const std::string &text, int &width, int &height) {
     std::size_t x = text.find('x');
     long w = 0;
@@ -103,19 +146,6 @@ bool parseRange(const std::string &text, CaptureOptions &options) {
         return false;
     }
     return options.firstStep <= options.lastStep;
-}
-
-bool sameWord(const std::string &text, const char *word) {
-    std::size_t n = std::strlen(word);
-    if (text.size() != n) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 int hexDigit(char c) {
@@ -319,6 +349,23 @@ const OptionRow optionTable[] = {
          }
          return true;
      }},
+    {"max-bytes", 0, "SIZE",
+     "with --animate: the best file of at most SIZE\n"
+     "bytes (K, M, G: thousands, millions, billions;\n"
+     "KI, MI, GI: powers of 1024): the highest\n"
+     "quality for lossy WebP and video, else the\n"
+     "largest size of the same shape, up to what the\n"
+     "other options ask; each try a whole run, the\n"
+     "choice said in one line",
+     [](const std::string &value, CaptureOptions &options, std::string &error) {
+         if (!parseByteCount(value, options.maxBytes)) {
+             error = "--max-bytes needs a byte count from 1 to 1000G such as 500K, 10M or 8MI, "
+                     "not '" +
+                     value + "'";
+             return false;
+         }
+         return true;
+     }},
     {"out", 'o', "PATH",
      "where to write, required: a .png file, - (one\n"
      "PNG to standard output), a directory for --steps,\n"
@@ -442,7 +489,8 @@ std::string refusal(int status, const char *word) {
 // so the options that choose a picture have no place beside it.
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
     for (const char *name : {"step", "steps", "animate", "restarts", "size", "background",
-                             "quality", "effort", "dither", "hold", "loop", "fps", "memory"}) {
+                             "quality", "effort", "dither", "hold", "loop", "fps", "memory",
+                             "max-bytes"}) {
         if (seen[rowNamed(name)]) {
             error = "--check renders the assembled logo at " + std::to_string(defaultWidth) + "x" +
                     std::to_string(defaultHeight) + " and takes no --" + name;
@@ -567,7 +615,7 @@ bool checkCombination(const bool *seen, CaptureOptions &options, std::string &er
         error = goesWith("--dither", takesDither);
         return false;
     }
-    for (const char *name : {"effort", "hold", "loop", "fps"}) {
+    for (const char *name : {"effort", "hold", "loop", "fps", "max-bytes"}) {
         if (seen[rowNamed(name)]) {
             error = std::string("--") + name + " goes with --animate";
             return false;
@@ -592,7 +640,8 @@ bool writesVideo(const CaptureOptions &options) {
 std::string usageText() {
     std::string text = "usage: logo-capture [--step N | --steps A:B[:S] |\n"
                        "                     --animate [--quality Q] [--effort E] [--dither]\n"
-                       "                               [--hold SECONDS] [--loop N] [--fps N]]\n"
+                       "                               [--hold SECONDS] [--loop N] [--fps N]\n"
+                       "                               [--max-bytes SIZE]]\n"
                        "                    [--restarts K] [--size WxH] [--background COLOUR]\n"
                        "                    [--wait SECONDS] [--memory SIZE] --out PATH\n"
                        "       logo-capture --check [--window] [--out DIFF.png]\n"

@@ -44,6 +44,7 @@ struct CaptureOptions {
     int holdMilliseconds = 1500;  // animation: the last frame's time, 0 to 60000
     int plays = 0;                // animation to GIF, WebP or APNG: 0 for ever
     int framesPerSecond = 50;     // animation to video: 25, 30, 50 or 60
+    long long maxBytes = 0;       // animation: the file's most bytes, 0 for no bound
     long waitSeconds = -1;        // for the directory's lock; -1 as long as it takes
     long long memory = 0;         // --memory: the run's memory budget in bytes, 0 for the system's
     // A .png file, "-" (standard output), a directory, or a .gif, .webp, .mp4 or .webm file; for
