@@ -445,7 +445,7 @@ class BudgetTest(unittest.TestCase):
             result = run_tool("--animate", "--size", "48x36", "--max-bytes", "5K", "--out", path)
             self.assertEqual(result.returncode, 1, result.stderr)
             self.assertRegex(result.stderr, r"^logo-capture: even the least try, 16x12, makes "
-                                            r"11\.\d KB, over --max-bytes 5000 bytes\n$")
+                                            r"11,\d{3} bytes, over --max-bytes 5,000 bytes\n$")
             self.assertEqual(os.listdir(directory), ["flight.gif"])
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b"earlier")
@@ -453,8 +453,8 @@ class BudgetTest(unittest.TestCase):
     def test_a_budget_the_asked_file_fits_makes_it(self):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
             path, said = self.run_in(directory, "flight.gif", "--max-bytes", "1M")
-            self.assertRegex(said, r"^logo-capture: 48x36 fits --max-bytes 1\.00 MB at "
-                                   r"\S+ KB, all that was asked for\n$")
+            self.assertRegex(said, r"^logo-capture: 48x36 fits --max-bytes 1,000,000 bytes "
+                                   r"at \S+ bytes, all that was asked for\n$")
             plain, _ = self.run_in(directory, "plain.gif")
             with open(path, "rb") as fitted, open(plain, "rb") as alone:
                 self.assertEqual(fitted.read(), alone.read())

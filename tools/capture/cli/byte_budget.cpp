@@ -257,15 +257,11 @@ bool searchBudget(std::size_t count, long long budget,
 }
 
 std::string byteText(long long bytes) {
-    char text[32];
-    if (bytes < 10000) {
-        std::snprintf(text, sizeof text, "%lld bytes", bytes);
-    } else if (bytes < 1000000) {
-        std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1e3);
-    } else {
-        std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / 1e6);
+    std::string digits = std::to_string(bytes);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
     }
-    return text;
+    return digits + " bytes";
 }
 
 int fitToBudget(const CaptureOptions &options, int (*run)(const CaptureOptions &options)) {

@@ -42,7 +42,8 @@ struct BudgetChoice {
                                 const std::function<bool(std::size_t, long long &)> &measure,
                                 BudgetChoice &choice);
 
-// "9.87 MB", "512 KB", "900 bytes": a size as the messages give it.
+// "9,871,234 bytes": a size as the messages give it, exact, since a try
+// just over the budget is as much the point as one just under.
 std::string byteText(long long bytes);
 
 // The whole --max-bytes run; run makes one try's file as a run without a
