@@ -12,7 +12,9 @@ import os
 import re
 import shutil
 import subprocess
+import signal
 import tempfile
+import time
 import unittest
 
 import numpy as np
@@ -446,6 +448,50 @@ class BudgetTest(unittest.TestCase):
             self.assertEqual(result.returncode, 1, result.stderr)
             self.assertRegex(result.stderr, r"^logo-capture: even the least try, 16x12, makes "
                                             r"11,\d{3} bytes, over --max-bytes 5,000 bytes\n$")
+            self.assertEqual(os.listdir(directory), ["flight.gif"])
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"earlier")
+
+    def test_an_interrupted_search_leaves_nothing_behind(self):
+        # The try running holds its run directory, the search's private one,
+        # open: found through the try's descriptors, it must be gone after a
+        # SIGTERM to the search, with the try ended and the earlier file kept.
+        def try_directory(search):
+            with open(f"/proc/{search.pid}/task/{search.pid}/children") as children:
+                pids = children.read().split()
+            for pid in pids:
+                try:
+                    for fd in os.listdir(f"/proc/{pid}/fd"):
+                        target = os.readlink(f"/proc/{pid}/fd/{fd}")
+                        if re.fullmatch(r"/tmp/logo-capture-budget-\w{6}", target):
+                            return int(pid), target
+                except OSError:
+                    pass  # a try that has just ended
+            return None
+
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+            path = os.path.join(directory, "flight.gif")
+            with open(path, "wb") as f:
+                f.write(b"earlier")
+            search = subprocess.Popen([TOOL, "--animate", "--size", "300x225", "--max-bytes",
+                                       "400K", "--out", path], stderr=subprocess.PIPE, text=True)
+            try:
+                deadline = time.monotonic() + 60
+                found = None
+                while found is None and search.poll() is None and time.monotonic() < deadline:
+                    found = try_directory(search)
+                    time.sleep(0.01)
+                self.assertIsNotNone(found, "no try of the search was seen running")
+                search.send_signal(signal.SIGTERM)
+                _, stderr = search.communicate(timeout=60)
+            finally:
+                if search.poll() is None:
+                    search.kill()
+                    search.communicate()
+            self.assertEqual(search.returncode, -signal.SIGTERM, stderr)
+            pid, private = found
+            self.assertFalse(os.path.exists(private), private)
+            self.assertFalse(os.path.exists(f"/proc/{pid}/fd"), f"try {pid} still runs")
             self.assertEqual(os.listdir(directory), ["flight.gif"])
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b"earlier")
