@@ -105,8 +105,8 @@ bool parseByteCount(const std::string &text, long long &bytes) {
                  {"m", 1000000},
                  {"g", 1000000000},
                  {"ki", 1024},
-                 {"mi", 1024 * 1024},
-                 {"gi", 1024 * 1024 * 1024}};
+                 {"mi", 1024LL * 1024},
+                 {"gi", 1024LL * 1024 * 1024}};
     for (const auto &unit : units) {
         if (sameWord(text.substr(digits), unit.unit)) {
             bytes = count * unit.scale;
@@ -488,9 +488,9 @@ std::string refusal(int status, const char *word) {
 // --check always renders the assembled logo at the reference's size on black,
 // so the options that choose a picture have no place beside it.
 bool checkStackCheckOptions(const bool *seen, CaptureOptions &options, std::string &error) {
-    for (const char *name : {"step", "steps", "animate", "restarts", "size", "background",
-                             "quality", "effort", "dither", "hold", "loop", "fps", "memory",
-                             "max-bytes"}) {
+    for (const char *name :
+         {"step", "steps", "animate", "restarts", "size", "background", "quality", "effort",
+          "dither", "hold", "loop", "fps", "memory", "max-bytes"}) {
         if (seen[rowNamed(name)]) {
             error = "--check renders the assembled logo at " + std::to_string(defaultWidth) + "x" +
                     std::to_string(defaultHeight) + " and takes no --" + name;
