@@ -15,7 +15,7 @@
 // at each of its frames the step due at that moment, so the flight takes
 // the same time at every rate.
 struct FlightTiming {
-    static const int stepMilliseconds = 20;
+    static constexpr int stepMilliseconds = 20;
     long frames = 0;              // the flight's frames, the last one held
     int holdMilliseconds = 1500;  // the last frame's time, at least a step's
     int plays = 0;                // GIF, WebP and APNG
