@@ -25,6 +25,8 @@
 //   lines=N        the N-th block drawn as lines
 //   darker=F,A,B   blocks A to B (a piece) drawn with the diffuse colour times F
 //   move=D,A,B     blocks A to B moved D units along x
+//   clear=V        the clear colour V higher in each channel (0 to 1)
+//   specular=F     the material's specular colour times F
 //   only=A,B       blocks A to B (a piece) drawn, every other one left out
 //   one-sample     offscreen framebuffers single-sampled whatever was asked for
 //                  (drawing right, for pictures made one sample at a time)
@@ -76,6 +78,8 @@ enum class Bend {
     move,
     oneSample,
     only,
+    clear,
+    specular,
     paintAtSwap,
     chatter
 };
@@ -117,6 +121,8 @@ Setting parseSetting() {
                           {"move", Bend::move},
                           {"one-sample", Bend::oneSample},
                           {"only", Bend::only},
+                          {"clear", Bend::clear},
+                          {"specular", Bend::specular},
                           {"paint-at-swap", Bend::paintAtSwap},
                           {"chatter", Bend::chatter}};
     Setting setting;
@@ -340,6 +346,12 @@ void glEnable(GLenum cap) {
     real(cap);
 }
 
+void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    static auto real = next<void (*)(GLfloat, GLfloat, GLfloat, GLfloat)>("glClearColor");
+    auto raise = static_cast<GLfloat>(bent(Bend::clear) ? setting().value : 0.0);
+    real(red + raise, green + raise, blue + raise, alpha);
+}
+
 void glShadeModel(GLenum mode) {
     static auto real = next<void (*)(GLenum)>("glShadeModel");
     real(bent(Bend::flat) ? GL_FLAT : mode);
@@ -360,7 +372,8 @@ void glMaterialfv(GLenum face, GLenum name, const GLfloat *values) {
             diffuse[i] = values[i];
         }
     }
-    if (name == GL_DIFFUSE && bent(Bend::diffuse)) {
+    if ((name == GL_DIFFUSE && bent(Bend::diffuse)) ||
+        (name == GL_SPECULAR && bent(Bend::specular))) {
         GLfloat scaled[4];
         for (int i = 0; i < 3; ++i) {
             scaled[i] = static_cast<GLfloat>(double{values[i]} * setting().value);

@@ -223,6 +223,10 @@ WRONG_STACKS = [
     WrongStack("spin-negated", "the scene's spin the other way", "spin=-1", drivers=BOTH),
     WrongStack("turns-doubled", "every piece's own turn doubled", "turns=2", drivers=BOTH),
     WrongStack("scatter-negated", "every scatter the other way", "scatter=-1", drivers=BOTH),
+    # States a little wrong, just past what the rule lets through.
+    WrongStack("light", "the light turned 5 degrees", "light=5"),
+    WrongStack("specular", "the material's specular colour halved", "specular=0.5"),
+    WrongStack("clear", "the background 10 levels lighter", "clear=0.04"),
     # Drawn right, shown wrong: the window is judged as it is shown.
     WrongStack("paint-at-swap", "the window painted red at each swap", "paint-at-swap",
                paths=("window",)),
