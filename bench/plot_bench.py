@@ -158,7 +158,8 @@ def budget_time_plot(budgets, directory):
     axes.set_xlabel("memory budget, GiB (log)")
     axes.set_ylabel("wall time of the flight, s (log)")
     axes.set_title("logo-capture: the whole flight against its memory budget")
-    axes.legend(loc="upper right", fontsize="x-small", ncol=2)
+    # Beside the axes: the lines fill them from corner to corner.
+    axes.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize="x-small")
     figure.tight_layout()
     return save(figure, directory, BUDGET_PLOT)
 

@@ -63,16 +63,18 @@ TEST(RunPlan, ChoicesForBudgetsSizesAndFormats) {
         {ample, hd, PlanFormat::gif, 1, true, 1, 1, 0, -1},
         {ample, hd, PlanFormat::webpLossless, 2, true, 3, 1, 0, -1},
         {ample, uhd, PlanFormat::picture, 15, true, 1, 0, 0, -1},
-        // 1.5 GiB: fewer workers first, then fewer processes; the video's
-        // encoder gives up its look-ahead and threads.
-        {gib15, uhd, PlanFormat::pngSequence, 15, true, 3, 5, 0, -1},
+        // 1.5 GiB: fewer workers or processes, whichever the table expects to
+        // cost less time; the video's encoder gives up look-ahead and threads.
+        {gib15, uhd, PlanFormat::pngSequence, 15, true, 3, 7, 0, -1},
         {gib15, uhd, PlanFormat::gif, 15, true, 2, 8, 0, -1},
-        {gib15, uhd, PlanFormat::webpLossless, 15, true, 2, 4, 0, -1},
-        {gib15, uhd, PlanFormat::mp4, 15, true, 1, 1, 5, 0},
+        {gib15, uhd, PlanFormat::webpLossless, 15, true, 1, 6, 0, -1},
+        {gib15, uhd, PlanFormat::mp4, 15, true, 1, 2, 5, 0},
         {gib15, hd, PlanFormat::webpLossless, 15, true, 3, 14, 0, -1},
-        // 1 GiB at 3840x2160: one drawing process.
+        {gib15, hd, PlanFormat::mp4, 15, true, 3, 13, 16, 40},
+        // 1 GiB at 3840x2160: one drawing process, or none at all for VP9.
         {1024 * mebibyte, uhd, PlanFormat::webpLossless, 15, true, 1, 3, 0, -1},
-        {1024 * mebibyte, uhd, PlanFormat::webm, 15, true, 1, 1, 2, 0},
+        {1024 * mebibyte, uhd, PlanFormat::mp4, 15, true, 1, 2, 1, 0},
+        {1024 * mebibyte, uhd, PlanFormat::webm, 15, false, 1, 1, 1, 0},
         // Below the smallest plan: refused.
         {512 * mebibyte, uhd, PlanFormat::pngSequence, 15, false, 1, 1, 0, -1},
         {900 * mebibyte, uhd, PlanFormat::mp4, 15, false, 1, 1, 1, 0},

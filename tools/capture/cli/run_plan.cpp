@@ -1,8 +1,8 @@
 // Costs are bytes of peak proportional set size, a fixed part and a part per
-// pixel of the picture, measured at 1920x1080 and 3840x2160 and rounded up
-// (docs/performance.md has the runs). Speeds are a frame's time relative to
-// one drawing process's frame at the same size, which scales with the pixels
-// alike. The plan keeps the machine's fastest choices whenever they fit, so a
+// pixel of the picture, rounded up from runs at 1920x1080 and 3840x2160;
+// speeds are a frame's time relative to one drawing process's frame at the
+// same size, which scales with the pixels alike (docs/performance.md has the
+// runs behind both tables). The plan keeps the machine's fastest choices whenever they fit, so a
 // machine with room runs exactly as it did before it had a budget.
 #include "cli/run_plan.h"
 
@@ -56,7 +56,7 @@ struct EncoderCost {
 
 EncoderCost encoderCost(PlanFormat format) {
     return format == PlanFormat::mp4 ? EncoderCost{{100e6, 27}, 15, 3.4}
-                                     : EncoderCost{{70e6, 45}, 3, 2.2};
+                                     : EncoderCost{{70e6, 67}, 8.5, 2.2};
 }
 
 bool isVideo(PlanFormat format) { return format == PlanFormat::mp4 || format == PlanFormat::webm; }
@@ -74,28 +74,27 @@ int encoderOwnLookahead(PlanFormat format, int effort) {
     return format == PlanFormat::mp4 ? x264[std::clamp(effort, 0, 9)] : 25;
 }
 
-// A worker's frame relative to one drawing process's frame: 90, 94 and 122
-// ms at 3840x2160 for PNG, GIF and WebP against about 45 ms drawn.
+// A worker's frame relative to one drawing process's frame.
 double encodeTime(PlanFormat format) {
     switch (format) {
-        case PlanFormat::gif: return 2.1;
+        case PlanFormat::gif: return 3.5;
         case PlanFormat::webpLossless:
-        case PlanFormat::webpLossy: return 2.7;
+        case PlanFormat::webpLossy: return 4.5;
         case PlanFormat::mp4:
         case PlanFormat::webm:
             return 0.5;  // the planes only: the encoder's own threads do the rest
-        default: return 2.0;
+        default: return 3.3;
     }
 }
 
 // A video encoder's frame on one of its threads, relative to a drawn frame.
 const double videoEncodeTime = 13.0;
 
-// How much faster P processes draw than one: a third still pays on every
-// core count measured, beyond that llvmpipe's threads compete.
+// How much faster P processes draw than one; beyond three, llvmpipe's
+// threads compete.
 double drawingSpeedup(int processes) {
-    const double speedups[] = {1.0, 1.7, 2.1};
-    return processes <= 3 ? speedups[processes - 1] : 2.1 + 0.05 * (processes - 3);
+    const double speedups[] = {1.0, 1.25, 1.4};
+    return processes <= 3 ? speedups[processes - 1] : 1.4 + 0.02 * (processes - 3);
 }
 
 // The plan's time a frame, in drawn frames of one process: the slowest stage.
@@ -114,8 +113,8 @@ double frameTime(const PlanRequest &request, const RunPlan &plan) {
 
 // The workers a machine's fastest plan uses: one a core but the renderer's,
 // at most 16; and, but for WebP, whose frames vary most and which needs them
-// all, no more than keep the frames in flight within 384 MB: at 3840x2160, 8
-// workers encode PNG and GIF frames four times as fast as three processes draw.
+// all, no more than keep the frames in flight within 384 MB, which still
+// encode faster than three processes draw.
 int fastestWorkers(const PlanRequest &request) {
     int workers = static_cast<int>(std::clamp(request.cores > 1 ? request.cores - 1 : 1u, 1u, 16u));
     bool webp =
@@ -127,9 +126,9 @@ int fastestWorkers(const PlanRequest &request) {
     return std::clamp(static_cast<int>(384e6 / frameBytes) - 3, 1, workers);
 }
 
-// The drawing processes of the fastest plan: three on two cores or more (they
-// drew fastest on 2, 8 and 15 cores alike), one beyond 3840x2160, and two for
-// a GIF from 3840x2160 up, as fast as three within a few percent.
+// The drawing processes of the fastest plan: three on two cores or more, one
+// beyond 3840x2160, and two for a GIF from 3840x2160 up, where a third gains
+// no time.
 int fastestProcesses(const PlanRequest &request) {
     double pixels = static_cast<double>(request.width) * request.height;
     int processes = request.processesAsked > 0                      ? request.processesAsked
@@ -212,13 +211,15 @@ RunPlan planRun(const PlanRequest &request) {
                         continue;
                     }
                     double time = frameTime(request, plan);
-                    // Among plans as fast, the longer look-ahead (the smaller
-                    // video), then the smaller peak.
+                    // Among plans the table expects as fast, the longer
+                    // look-ahead (the smaller video), then the one that uses
+                    // more of the budget: the table knows the slowest stage
+                    // only, and more processes and workers never hurt.
                     bool asFast = time < bestTime + 1e-9;
                     if (!best.fits || time < bestTime - 1e-9 ||
                         (asFast && plan.lookahead > best.lookahead) ||
                         (asFast && plan.lookahead == best.lookahead &&
-                         plan.peakBytes < best.peakBytes)) {
+                         plan.peakBytes > best.peakBytes)) {
                         best = plan;
                         bestTime = time;
                     }
