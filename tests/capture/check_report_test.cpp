@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "cli/check_pieces.h"
 #include "cli/check_report.h"
 #include "cli/difference_picture.h"
 #include "encode/picture_compare.h"
@@ -149,6 +150,42 @@ TEST(ComparePictures, TheNeighbourhoodStopsAtTheRow) {
             comparePictures(actual, reference, reference, width, height, nullptr);
         EXPECT_EQ(difference.offInside, 1) << "column " << x;
         EXPECT_EQ(difference.offOnEdges, 0) << "column " << x;
+    }
+}
+
+// A piece map of the bar: the O (2) over the bar but its last column, the L
+// (7), nothing elsewhere.
+TEST(CheckPieces, ThePieceMostPixelsOffLieOnOrBeside) {
+    std::vector<unsigned char> pieces(width * height, 0);
+    for (int y = 10; y < 20; ++y) {
+        for (int x = 9; x < 30; ++x) {
+            pieces[y * width + x] = 2;
+        }
+    }
+    for (int y = 10; y < 20; ++y) {
+        pieces[y * width + 29] = 7;
+    }
+    auto off = [](std::initializer_list<int> at) {
+        std::vector<unsigned char> verdicts(width * height, pixelWithin);
+        for (int pixel : at) {
+            verdicts[static_cast<std::size_t>(pixel)] = pixelOffInside;
+        }
+        return verdicts;
+    };
+    const struct {
+        const char *what;
+        std::vector<unsigned char> verdicts;
+        const char *piece;
+    } cases[] = {
+        {"on the bar", off({12 * width + 12, 13 * width + 12}), "the O"},
+        {"beside it, where the map shows nothing", off({9 * width + 20, 20 * width + 20}), "the O"},
+        {"more on the L than on the O", off({11 * width + 29, 12 * width + 29, 12 * width + 12}),
+         "the L"},
+        {"far from any piece", off({2 * width + 2}), ""},
+        {"nothing off", off({}), ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(mostOffPiece(c.verdicts, pieces, width, height), c.piece) << c.what;
     }
 }
 

@@ -488,3 +488,23 @@ def scratch_dir(parent=None):
 
 def elapsed(start):
     return f"{time.monotonic() - start:.1f}s"
+
+
+def tool_arguments(parser=None):
+    """The command line of a test of logo-capture with the preload: --tool
+    and --bent, as absolute paths, and what else parser takes."""
+    import argparse
+    parser = parser or argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--bent", required=True)
+    args = parser.parse_args()
+    args.tool, args.bent = os.path.abspath(args.tool), os.path.abspath(args.bent)
+    return args
+
+
+def run_suite(test_case):
+    """Runs the test case's tests and exits with their status."""
+    import sys
+    import unittest
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(test_case)
+    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)

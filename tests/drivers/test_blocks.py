@@ -7,8 +7,6 @@ counts them), missing or drawn as lines, makes logo-capture --check say
 
 import argparse
 import concurrent.futures
-import os
-import sys
 import unittest
 
 import stacks
@@ -37,10 +35,6 @@ class BlocksTest(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--bent", required=True)
     parser.add_argument("driver", choices=sorted(DRIVERS))
-    ARGS = parser.parse_args()
-    ARGS.tool, ARGS.bent = os.path.abspath(ARGS.tool), os.path.abspath(ARGS.bent)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(BlocksTest)
-    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)
+    ARGS = stacks.tool_arguments(parser)
+    stacks.run_suite(BlocksTest)

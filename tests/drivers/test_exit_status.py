@@ -5,10 +5,8 @@ makes every process it is preloaded into abort as it exits. Run by ctest
     test_exit_status.py --tool LOGO_CAPTURE --bent LIBBENT_GL
 """
 
-import argparse
 import os
 import signal
-import sys
 import unittest
 
 import stacks
@@ -42,10 +40,5 @@ class ExitStatusTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--bent", required=True)
-    ARGS = parser.parse_args()
-    ARGS.tool, ARGS.bent = os.path.abspath(ARGS.tool), os.path.abspath(ARGS.bent)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(ExitStatusTest)
-    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)
+    ARGS = stacks.tool_arguments()
+    stacks.run_suite(ExitStatusTest)

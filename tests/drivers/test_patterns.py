@@ -10,7 +10,6 @@ Run by ctest (label drivers):
 import argparse
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -18,6 +17,7 @@ import numpy as np
 
 import make_references
 import sample_patterns
+import stacks
 import xharness
 
 ARGS = None
@@ -52,11 +52,7 @@ class PatternTest(unittest.TestCase):
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--bent", required=True)
     parser.add_argument("--judge", required=True)
-    ARGS = parser.parse_args()
-    ARGS.tool, ARGS.bent, ARGS.judge = (os.path.abspath(p) for p in (ARGS.tool, ARGS.bent,
-                                                                         ARGS.judge))
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(PatternTest)
-    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)
+    ARGS = stacks.tool_arguments(parser)
+    ARGS.judge = os.path.abspath(ARGS.judge)
+    stacks.run_suite(PatternTest)

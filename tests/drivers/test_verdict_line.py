@@ -6,11 +6,9 @@ ctest (label drivers):
     test_verdict_line.py --tool LOGO_CAPTURE --bent LIBBENT_GL
 """
 
-import argparse
 import contextlib
 import os
 import socket
-import sys
 import time
 import unittest
 
@@ -96,10 +94,5 @@ class VerdictLineTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--bent", required=True)
-    ARGS = parser.parse_args()
-    ARGS.tool, ARGS.bent = os.path.abspath(ARGS.tool), os.path.abspath(ARGS.bent)
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(VerdictLineTest)
-    sys.exit(0 if unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful() else 1)
+    ARGS = stacks.tool_arguments()
+    stacks.run_suite(VerdictLineTest)

@@ -1,3 +1,4 @@
+// Finding the references and reading them into the check's pictures.
 // The places are found from the executable's own path, so an installed tree
 // can be moved as a whole: LOGO_REFERENCE_FROM_BINDIR is the installed data
 // directory relative to the installed executable, and build/share/reference
@@ -7,6 +8,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstddef>
+
+#include "output/png_files.h"
 
 namespace {
 
@@ -50,4 +54,61 @@ bool findReference(int samples, std::string &path, std::string &error) {
     return findReferenceFile(kind > 1 ? "reference-" + std::to_string(kind) + "-samples.png"
                                       : std::string("reference-1-sample.png"),
                              path, error);
+}
+
+bool readFrameRanges(int samples, int width, int height, std::size_t frames,
+                     std::vector<FrameRange> &ranges, std::string &error) {
+    std::string path;
+    int fileWidth = 0;
+    int fileHeight = 0;
+    std::vector<unsigned char> rows;
+    if (!findReference(samples, path, error) ||
+        !readPng(path, 3, fileWidth, fileHeight, rows, error)) {
+        return false;
+    }
+    int framesHigh = static_cast<int>(frames) * height;
+    if (fileWidth != 2 * width || fileHeight != framesHigh) {
+        error = "the reference picture " + path + " is " + std::to_string(fileWidth) + "x" +
+                std::to_string(fileHeight) + ", not " + std::to_string(2 * width) + "x" +
+                std::to_string(framesHigh) + " (a low and a high picture for each of " +
+                std::to_string(frames) + " frames)";
+        return false;
+    }
+    std::size_t row = static_cast<std::size_t>(width) * 3;
+    ranges.assign(frames, FrameRange());
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+            auto start =
+                rows.begin() + static_cast<std::ptrdiff_t>(
+                                   (frame * static_cast<std::size_t>(height) + y) * 2 * row);
+            auto middle = start + static_cast<std::ptrdiff_t>(row);
+            ranges[frame].low.insert(ranges[frame].low.end(), start, middle);
+            ranges[frame].high.insert(ranges[frame].high.end(), middle,
+                                      middle + static_cast<std::ptrdiff_t>(row));
+        }
+    }
+    return true;
+}
+
+std::vector<std::vector<unsigned char>> readPieceMap(int width, int height, std::size_t frames) {
+    std::string path;
+    std::string error;
+    int fileWidth = 0;
+    int fileHeight = 0;
+    std::vector<unsigned char> rows;
+    if (!findReferenceFile("reference-pieces.png", path, error) ||
+        !readPng(path, 3, fileWidth, fileHeight, rows, error) || fileWidth != width ||
+        fileHeight != static_cast<int>(frames) * height) {
+        return {};
+    }
+    std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::vector<unsigned char>> pieces(frames);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        pieces[frame].resize(pixels);
+        for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+            pieces[frame][pixel] =
+                static_cast<unsigned char>(rows[(frame * pixels + pixel) * 3] / 32);
+        }
+    }
+    return pieces;
 }

@@ -16,13 +16,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/animation.h"
 #include "app/context_check.h"
 #include "app/scatter.h"
+#include "cli/check_pieces.h"
 #include "cli/check_report.h"
 #include "cli/difference_picture.h"
 #include "encode/picture_compare.h"
@@ -72,106 +72,6 @@ struct FramePictures {
     std::vector<unsigned char> verdicts;
 };
 using PathPictures = std::vector<FramePictures>;
-
-// The reference of the class the samples fall in: per frame, a row with the
-// low picture left of the high one.
-bool readReference(int samples, PathPictures &pictures, std::string &error) {
-    std::string path;
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rows;
-    if (!findReference(samples, path, error) || !readPng(path, 3, width, height, rows, error)) {
-        return false;
-    }
-    if (width != 2 * checkWidth || height != static_cast<int>(frameCount) * checkHeight) {
-        error = "the reference picture " + path + " is " + std::to_string(width) + "x" +
-                std::to_string(height) + ", not " + std::to_string(2 * checkWidth) + "x" +
-                std::to_string(static_cast<int>(frameCount) * checkHeight) +
-                " (a low and a high picture for each of " + std::to_string(frameCount) + " frames)";
-        return false;
-    }
-    std::size_t row = static_cast<std::size_t>(checkWidth) * 3;
-    for (std::size_t frame = 0; frame < frameCount; ++frame) {
-        FramePictures &picture = pictures[frame];
-        picture.low.clear();
-        picture.high.clear();
-        for (std::size_t y = 0; y < static_cast<std::size_t>(checkHeight); ++y) {
-            auto start =
-                rows.begin() + static_cast<std::ptrdiff_t>(
-                                   (frame * static_cast<std::size_t>(checkHeight) + y) * 2 * row);
-            picture.low.insert(picture.low.end(), start, start + static_cast<std::ptrdiff_t>(row));
-            picture.high.insert(picture.high.end(), start + static_cast<std::ptrdiff_t>(row),
-                                start + static_cast<std::ptrdiff_t>(2 * row));
-        }
-    }
-    return true;
-}
-
-// The pieces in drawing order, as the reference's piece map numbers them
-// from 1 (0: none).
-const char *const pieceNames[] = {"the swoosh", "the O", "the p", "the e",
-                                  "the n",      "the G", "the L"};
-
-// Which piece each pixel of each frame shows, from the reference's piece
-// map (its value over 32); empty where it is not installed, and the check
-// then names no piece.
-std::vector<std::vector<unsigned char>> readPieces() {
-    std::string path;
-    std::string error;
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rows;
-    if (!findReferenceFile("reference-pieces.png", path, error) ||
-        !readPng(path, 3, width, height, rows, error) || width != checkWidth ||
-        height != static_cast<int>(frameCount) * checkHeight) {
-        return {};
-    }
-    std::size_t pixels = static_cast<std::size_t>(checkWidth) * checkHeight;
-    std::vector<std::vector<unsigned char>> pieces(frameCount);
-    for (std::size_t frame = 0; frame < frameCount; ++frame) {
-        pieces[frame].resize(pixels);
-        for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
-            pieces[frame][pixel] =
-                static_cast<unsigned char>(rows[(frame * pixels + pixel) * 3] / 32);
-        }
-    }
-    return pieces;
-}
-
-// The piece most pixels off lie on or beside (a pixel off where the
-// reference shows none counts for a piece around it); empty when none.
-std::string mostOffPiece(const std::vector<unsigned char> &verdicts,
-                         const std::vector<unsigned char> &pieces) {
-    long counts[std::size(pieceNames) + 1] = {};
-    for (int y = 0; y < checkHeight; ++y) {
-        for (int x = 0; x < checkWidth; ++x) {
-            std::size_t pixel =
-                static_cast<std::size_t>(y) * checkWidth + static_cast<std::size_t>(x);
-            if (verdicts[pixel] == pixelWithin) {
-                continue;
-            }
-            unsigned char piece = pieces[pixel];
-            for (int dy = -1; dy <= 1 && piece == 0; ++dy) {
-                for (int dx = -1; dx <= 1 && piece == 0; ++dx) {
-                    int nx = x + dx;
-                    int ny = y + dy;
-                    if (nx >= 0 && ny >= 0 && nx < checkWidth && ny < checkHeight) {
-                        piece = pieces[static_cast<std::size_t>(ny) * checkWidth +
-                                       static_cast<std::size_t>(nx)];
-                    }
-                }
-            }
-            if (piece <= std::size(pieceNames)) {
-                counts[piece] += 1;
-            }
-        }
-    }
-    std::size_t most = 0;
-    for (std::size_t piece = 1; piece <= std::size(pieceNames); ++piece) {
-        most = counts[piece] > counts[most] ? piece : most;
-    }
-    return most == 0 ? std::string() : pieceNames[most - 1];
-}
 
 // Where the current framebuffer's samples lie, where GL says: "(-2,-6) (6,-2)
 // ..." in sixteenths of a pixel from its centre; empty where it does not.
@@ -234,10 +134,16 @@ bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::str
     check.stack = stackName(contextText(GL_RENDERER), contextText(GL_VERSION), samples);
     check.stack.positions = samplePositions(samples);
     pictures.assign(frameCount, FramePictures());
-    if (!readReference(samples, pictures, error)) {
+    std::vector<FrameRange> ranges;
+    if (!readFrameRanges(samples, checkWidth, checkHeight, frameCount, ranges, error)) {
         return false;
     }
-    std::vector<std::vector<unsigned char>> pieces = readPieces();
+    for (std::size_t frame = 0; frame < frameCount; ++frame) {
+        pictures[frame].low = std::move(ranges[frame].low);
+        pictures[frame].high = std::move(ranges[frame].high);
+    }
+    std::vector<std::vector<unsigned char>> pieces =
+        readPieceMap(checkWidth, checkHeight, frameCount);
     long restarts = 0;
     long steps = 0;
     check.frames.clear();
@@ -259,7 +165,7 @@ bool drawAndRead(bool window, PathCheck &check, PathPictures &pictures, std::str
         result.difference = comparePictures(picture.render, picture.low, picture.high, checkWidth,
                                             checkHeight, &picture.verdicts);
         if (!result.difference.matches && !pieces.empty()) {
-            result.piece = mostOffPiece(picture.verdicts, pieces[index]);
+            result.piece = mostOffPiece(picture.verdicts, pieces[index], checkWidth, checkHeight);
         }
         check.frames.push_back(result);
     }
