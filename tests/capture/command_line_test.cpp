@@ -57,8 +57,8 @@ TEST(CommandLine, RunsPlanTheirFormatAndItsDefaults) {
          {M::animation, F::gif, 1, -1, 1919, 1080}},
         {{"--animate", "--effort", "7", "-s", "3840x2160", "--out", "a.gif"},
          {M::animation, F::gif, 7, -1, 3840, 2160}},
-        // Lossless WebP codes fastest, lossy at cwebp's own method.
-        {{"--animate", "--out", "a.webp"}, {M::animation, F::webp, 0, -1, 300, 225}},
+        // Lossless WebP at the first level past the fastest, lossy at cwebp's own method.
+        {{"--animate", "--out", "a.webp"}, {M::animation, F::webp, 1, -1, 300, 225}},
         {{"--animate", "--quality", "50", "--out", "a.webp"},
          {M::animation, F::webp, 6, 50, 300, 225}},
         {{"--animate", "--out", "a.png"}, {M::animation, F::apng, 5, -1, 300, 225}},

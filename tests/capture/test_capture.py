@@ -362,13 +362,15 @@ class AnimationTest(unittest.TestCase):
 
     def test_top_effort_is_smaller_and_still_exact(self):
         # Small, since effort 9 takes about 7 s of CPU even at 64x48; there
-        # its file is 0.75 of the default effort's.
+        # its file is 0.75 of the fastest effort's, 0.93 of the default's.
         directory = tempfile.mkdtemp(dir=self.scratch.name)
         result = run_tool("--steps", "0:237", "--size", "64x48", "--out", directory)
         self.assertEqual(result.returncode, 0, result.stderr)
+        fastest = os.path.getsize(self.animate("fastest.webp", "--size", "64x48", "--effort", "0"))
         default = os.path.getsize(self.animate("default.webp", "--size", "64x48"))
         path = self.animate("smallest.webp", "--size", "64x48", "--effort", "9")
-        self.assertLess(os.path.getsize(path), 0.85 * default)
+        self.assertLess(os.path.getsize(path), 0.85 * fastest)
+        self.assertLess(os.path.getsize(path), default)
         with Image.open(path) as webp:
             for step in range(238):
                 webp.seek(step)
@@ -379,7 +381,7 @@ class AnimationTest(unittest.TestCase):
 
 # --max-bytes in every format at two budgets between its least try and the
 # most asked for: (file, options, budgets). Measured at 48x36: GIF 11.5 KB at
-# 16x12 to 43.2 KB, lossless WebP 40.9 to 131 KB, APNG 48.1 to 217 KB; at
+# 16x12 to 43.2 KB, lossless WebP 38.7 to 122 KB, APNG 48.1 to 217 KB; at
 # quality 0 to 30, lossy WebP 26.0 to 48.9 KB, MP4 9.4 to 10.8 KB and WebM 9.3
 # to 15.6 KB.
 BUDGET_CASES = [

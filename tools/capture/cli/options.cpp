@@ -290,7 +290,7 @@ const OptionRow optionTable[] = {
      "for GIF, 0 codes each frame's unchanged pixels in\n"
      "their own colour, 1 to 4 also as holes, 5 to 9 both\n"
      "also with LZW's table kept when full, the shortest\n"
-     "kept (the same pixels at every effort); default 0\n"
+     "kept (the same pixels at every effort); default 1\n"
      "for lossless WebP, 6 for lossy, 5 for video and\n"
      "animated PNG, 1 for GIF (0 from 1920x1080 up)",
      [](const std::string &value, CaptureOptions &options, std::string &error) {

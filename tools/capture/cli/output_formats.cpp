@@ -26,7 +26,7 @@ int gifEffort(const CaptureOptions &options) {
     return static_cast<long>(options.width) * options.height >= 1920L * 1080L ? 0 : 1;
 }
 
-int webpEffort(const CaptureOptions &options) { return options.quality < 0 ? 0 : 6; }
+int webpEffort(const CaptureOptions &options) { return options.quality < 0 ? 1 : 6; }
 
 int apngEffort(const CaptureOptions &) { return 5; }
 

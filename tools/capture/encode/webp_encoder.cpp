@@ -149,13 +149,16 @@ bool encodeWebpFrame(const ImageView &frame, const ImageView *previous, int mill
         return false;
     }
     if (!lossy) {
-        // cwebp's -z levels of method and search, but for level 0, which
-        // searches as much as level 4 for repeats, so that the default keeps
-        // the run near the drawing's own time (docs/performance.md has the
-        // table).
+        // cwebp's -z levels of method and search, but for the two fastest:
+        // level 0 is method 0 searching as much as level 4 for repeats, and
+        // level 1 searches a little more than cwebp's (quality 25, not 20),
+        // which takes a tenth off the file for a fifth more time
+        // (docs/performance.md has the table).
         WebPConfigLosslessPreset(&config, effort);
         if (effort == 0) {
             config.quality = 50.0f;
+        } else if (effort == 1) {
+            config.quality = 25.0f;
         }
         // Clear pixels keep their colour too, so a frame decodes to exactly
         // what was rendered.
