@@ -97,24 +97,18 @@ def report(results, default_bytes):
     return lines
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--work", help="where the results go (default: a new temporary one)")
-    parser.add_argument("--sizes", default="1920x1080,3840x2160")
-    parser.add_argument("--formats", default="png,gif,webp,mp4,webm")
-    parser.add_argument("--budgets", default="default,1.5G,1G")
-    parser.add_argument("--plot", help="directory for the plot (default: --work)")
-    parser.add_argument("--timeout", type=float, default=900)
-    options = parser.parse_args()
-    work = options.work or tempfile.mkdtemp(prefix="capture-budgets-")
+def budgets_section(tool, work, sizes=("1920x1080", "3840x2160"),
+                    formats=("png", "gif", "webp", "mp4", "webm"),
+                    budgets=("default", "1.5G", "1G"), plot=None, timeout=900):
+    """Every cell's run, the table printed and written with budgets.json and the
+    plot into work; 1 when a run's peak passed its budget, else 0."""
     os.makedirs(work, exist_ok=True)
-    default_bytes = default_budget(options.tool, work)
+    default_bytes = default_budget(tool, work)
     results = {}
-    for size in options.sizes.split(","):
-        for fmt in options.formats.split(","):
-            for budget in options.budgets.split(","):
-                cell = budget_run(options.tool, work, size, fmt, budget, options.timeout)
+    for size in sizes:
+        for fmt in formats:
+            for budget in budgets:
+                cell = budget_run(tool, work, size, fmt, budget, timeout)
                 results.setdefault(size, {}).setdefault(fmt, {})[budget] = cell
                 shown = cell.get("refused") or (f"{cell['seconds']:.2f} s, "
                                                 f"{cell['peak_pss_kb'] / 1024:.0f} MiB")
@@ -127,13 +121,29 @@ def main():
     with open(os.path.join(work, "budgets.md"), "w") as out:
         out.write(text + "\n")
     path = plot_bench.budget_time_plot({"default_bytes": default_bytes, "sizes": results},
-                                       options.plot or work)
+                                       plot or work)
     print(f"capture_budgets: wrote {path}")
     over = over_budget(results, default_bytes)
     if over:
         print(f"capture_budgets: peak over the budget: {', '.join(over)}")
         return 1
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--work", help="where the results go (default: a new temporary one)")
+    parser.add_argument("--sizes", default="1920x1080,3840x2160")
+    parser.add_argument("--formats", default="png,gif,webp,mp4,webm")
+    parser.add_argument("--budgets", default="default,1.5G,1G")
+    parser.add_argument("--plot", help="directory for the plot (default: --work)")
+    parser.add_argument("--timeout", type=float, default=900)
+    options = parser.parse_args()
+    work = options.work or tempfile.mkdtemp(prefix="capture-budgets-")
+    return budgets_section(options.tool, work, options.sizes.split(","),
+                           options.formats.split(","), options.budgets.split(","),
+                           options.plot, options.timeout)
 
 
 if __name__ == "__main__":

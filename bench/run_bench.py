@@ -27,6 +27,7 @@ import time
 
 import callgrind_split
 import capture_bench
+import capture_budgets
 import pictures_bench
 import plot_bench
 from probes import LiveCounter, SwapLog, read_alloc_counts
@@ -386,6 +387,10 @@ def main():
     parser.add_argument("--plots", help="directory for the plots (default: the run's directory)")
     parser.add_argument("--capture-only", action="store_true",
                         help="only the capture section (a few minutes)")
+    parser.add_argument("--budgets-only", action="store_true",
+                        help="only logo-capture's whole flight at the default budget, --memory "
+                             "1.5G and 1G, every format at 1920x1080 and 3840x2160 (about 10 "
+                             "minutes)")
     parser.add_argument("--pictures-only", action="store_true",
                         help="only the pictures section: logo-capture's GIF, WebP and videos "
                              "against ffmpeg, gifsicle, img2webp and gifski (about 10 minutes)")
@@ -397,6 +402,11 @@ def main():
     work = tempfile.mkdtemp(prefix="bench.", dir=options.work)
     if options.capture_only:
         return capture_only(targets, work, options.strict)
+    if options.budgets_only:
+        if not targets.get("capture"):
+            print("bench: logo-capture was not built")
+            return 1
+        return capture_budgets.budgets_section(targets["capture"], work, plot=options.plots)
     if options.pictures_only:
         if not targets.get("capture"):
             print("bench: logo-capture was not built")

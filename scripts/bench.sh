@@ -8,6 +8,10 @@
 #   --capture-only       only the capture section (a few minutes)
 #   --pictures-only      only the pictures section: logo-capture's GIF, WebP
 #                        and videos against other encoders (about 10 minutes)
+#   --budgets-only       only logo-capture's whole flight, every format at
+#                        1920x1080 and 3840x2160, at the default memory budget,
+#                        1.5G and 1G: time, peak Pss and its plot (about 10
+#                        minutes)
 #   --smoke              a short run with sanity checks (what ctest -L bench runs)
 #   --strict             exit status 1 when the summary says a goal was MISSED
 #   --rounds N           interleaved rounds of frame timing (default 5)
@@ -29,7 +33,8 @@ while [ $# -gt 0 ]; do
     option=${1%%=*}
     case "$1" in
         -h | --help) logo_help; exit 0 ;;
-        --capture-only | --pictures-only | --smoke | --strict) passed+=("$1"); shift; continue ;;
+        --capture-only | --pictures-only | --budgets-only | --smoke | --strict)
+            passed+=("$1"); shift; continue ;;
         --plots | --rounds | --startup-runs | --memory-seconds) ;;
         --plots=* | --rounds=* | --startup-runs=* | --memory-seconds=*) set -- "$option" "${1#*=}" "${@:2}" ;;
         *) logo_refuse "unknown option '$1'" ;;
