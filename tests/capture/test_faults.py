@@ -363,6 +363,16 @@ class SharedDirectoryTest(unittest.TestCase):
             f.write(data)
         os.chown(path, owner, owner)
 
+    def writable_canary(self):
+        """A canary of the victim's that others may write, so that the system
+        lets the attacker link it (and only link it)."""
+        shared = os.path.join(self.canaries, "shared.txt")
+        self.plant(shared, b"the victim's file others may write\n", self.victim)
+        os.chmod(shared, 0o666)
+        self.canary_paths.append(shared)
+        self.canary_hashes = file_hashes(self.canary_paths)
+        return shared
+
     def assert_canaries_kept(self):
         self.assertEqual(file_hashes(self.canary_paths), self.canary_hashes)
 
@@ -481,11 +491,7 @@ class SharedDirectoryTest(unittest.TestCase):
         # stands and a single picture is written. The victim is not root,
         # who could remove the attacker's names from a sticky directory.
         victim = as_user(self.victim)
-        shared = os.path.join(self.canaries, "shared.txt")
-        self.plant(shared, b"the victim's file others may write\n", self.victim)
-        os.chmod(shared, 0o666)
-        self.canary_paths.append(shared)
-        self.canary_hashes = file_hashes(self.canary_paths)
+        shared = self.writable_canary()
 
         def at_next_second_name(*link):
             return lambda directory, pid: [
@@ -540,11 +546,7 @@ class SharedDirectoryTest(unittest.TestCase):
         # under a second name, is refused in one line before anything is
         # written, and the next run is not blocked by anything left behind.
         victim = as_user(self.victim)
-        shared = os.path.join(self.canaries, "shared.txt")
-        self.plant(shared, b"the victim's file others may write\n", self.victim)
-        os.chmod(shared, 0o666)
-        self.canary_paths.append(shared)
-        self.canary_hashes = file_hashes(self.canary_paths)
+        shared = self.writable_canary()
         self.addCleanup(os.umask, os.umask(0o022))
         link = ["ln", shared]
         own = ["install", "-m", "666", "/dev/null"]
