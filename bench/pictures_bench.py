@@ -29,6 +29,15 @@ from PIL import Image
 import picture_metrics
 
 FRAMES = 238
+
+
+def video_frames(rate):
+    """The frames of logo-capture's video at rate frames a second: 237 steps of
+    20 ms, then the assembled logo held for 1.5 s."""
+    return -(-(237 * 20 + 1500) * rate // 1000)
+
+
+HELD_VIDEO_FRAMES = video_frames(50)
 SIZES = ((300, 225), (640, 480), (1920, 1080))
 # The crop of the GIF's banding: frame 59 at this size, this box (left, top,
 # right, bottom), where the swoosh fills the view with smooth shading.
@@ -36,6 +45,9 @@ CROP_SIZE = (1920, 1080)
 CROP_BOX = (60, 380, 420, 620)
 # The slowest rows only run up to this many pixels a frame.
 SLOW_ROW_PIXELS = 640 * 480
+# A row's --max-bytes: "{half:NAME}" stands for half the bytes of an earlier
+# row's file NAME at the same size, a budget the plain run does not meet.
+HALF_OF = "{half:"
 
 
 def frame_list(frames):
@@ -58,7 +70,11 @@ def rows(tool, frames, pattern, out):
         ("GIF", "gifsicle -O3 of logo-capture's",
          ["gifsicle", "-O3", out("ours.gif"), "-o", out("gifsicle.gif")], False),
         ("GIF", "gifski", ["gifski", "--fps", "50", "-o", out("gifski.gif"), *frames], True),
+        ("GIF", "logo-capture --max-bytes half of its",
+         ours + ["--max-bytes", "{half:ours.gif}", "--out", out("ours-half.gif")], False),
         ("WebP lossless", "logo-capture", ours + ["--out", out("ours.webp")], False),
+        ("WebP lossless", "logo-capture --effort 0",
+         ours + ["--effort", "0", "--out", out("ours-e0.webp")], False),
         ("WebP lossless", "logo-capture --effort 9",
          ours + ["--effort", "9", "--out", out("ours-e9.webp")], True),
         ("WebP lossless", "img2webp -lossless",
@@ -68,7 +84,14 @@ def rows(tool, frames, pattern, out):
         ("WebP lossy", "img2webp -lossy -q 80",
          ["img2webp", "-lossy", "-q", "80", *frame_list(frames), "-o", out("img2webp-q80.webp")],
          False),
+        ("WebP lossy", "logo-capture --quality 80 --max-bytes half of its",
+         ours + ["--quality", "80", "--max-bytes", "{half:ours-q80.webp}", "--out",
+                 out("ours-q80-half.webp")], False),
         ("MP4", "logo-capture", ours + ["--out", out("ours.mp4")], False),
+        ("MP4", "logo-capture --fps 30", ours + ["--fps", "30", "--out", out("ours-30.mp4")],
+         False),
+        ("MP4", "logo-capture --max-bytes half of its",
+         ours + ["--max-bytes", "{half:ours.mp4}", "--out", out("ours-half.mp4")], False),
         ("MP4", "ffmpeg libx264 -crf 23",
          ffmpeg + ["-c:v", "libx264", "-crf", "23", "-pix_fmt", "yuv420p", "-vf",
                    "pad=ceil(iw/2)*2:ceil(ih/2)*2", "-movflags", "+faststart", out("ffmpeg.mp4")],
@@ -102,9 +125,15 @@ def decoded_frames(path, width, height):
 
 def judge(path, rendered):
     """Frames, PSNR (mean, least), SSIM (mean of the sampled frames) and the
-    last frame's background residue of the file against the rendered frames."""
+    last frame's background residue of the file against the rendered frames;
+    the frames alone for a file of another size (a GIF fitted to a budget)."""
     height, width = rendered[0].shape[:2]
     shown = decoded_frames(path, width, height)
+    if shown[0].shape != rendered[0].shape:
+        return {"frames": len(shown), "resized": f"{shown[0].shape[1]}x{shown[0].shape[0]}"}
+    if len(shown) != len(rendered) and len(shown) != HELD_VIDEO_FRAMES:
+        # Another frame rate: the frame count alone, the pictures being other steps'.
+        return {"frames": len(shown), "resized": "another rate"}
     count = min(len(shown), len(rendered))
     scores = [picture_metrics.psnr(shown[i], rendered[i]) for i in range(count)]
     finite = [score for score in scores if score != float("inf")] or [99.0]
@@ -156,6 +185,11 @@ def measure_size(tool, work, size, timeout, skipped):
     out = lambda name: os.path.join(scratch, name)  # noqa: E731 (a naming rule, used once)
     for fmt, who, command, slow in rows(tool, frames, os.path.join(steps, "step-%04d.png"), out):
         command = [word.replace("{size}", f"{width}x{height}") for word in command]
+        budget = None
+        for index, word in enumerate(command):
+            if word.startswith(HALF_OF):
+                budget = os.path.getsize(out(word[len(HALF_OF):-1])) // 2
+                command[index] = str(budget)
         if shutil.which(command[0]) is None and not os.path.isabs(command[0]):
             skipped.add(f"{who}: {command[0]} is not installed, its rows are skipped")
             continue
@@ -167,6 +201,8 @@ def measure_size(tool, work, size, timeout, skipped):
                "needs_sequence": command[0] != tool and "of logo-capture" not in who,
                "bytes": os.path.getsize(path), "command": shown_command(command, tool, steps)}
         row.update(judge(path, rendered))
+        if budget is not None:
+            row["budget"] = budget
         results.append(row)
     if size == CROP_SIZE:
         dither_crop(rendered[59], out("ours.gif"), out("ours-dither.gif"),
@@ -196,6 +232,10 @@ def report(sizes, skipped):
     for size, entry in sizes.items():
         for row in entry["rows"]:
             extra = f"{entry['sequence_seconds']:.2f}" if row["needs_sequence"] else ""
+            if "resized" in row:
+                lines.append(f"| {size} | {row['format']} | {row['tool']} | {row['seconds']:.2f} | "
+                             f"{extra} | {row['bytes'] / 1e6:.3f} | {row['resized']} | | | |")
+                continue
             psnr = "exact" if row["exact"] else f"{row['psnr_mean']:.2f}"
             least = "exact" if row["exact"] else f"{row['psnr_min']:.2f}"
             lines.append(f"| {size} | {row['format']} | {row['tool']} | {row['seconds']:.2f} | "
@@ -222,7 +262,7 @@ def plot(sizes, path):
             seconds = row["seconds"] + (entry["sequence_seconds"] if row["needs_sequence"] else 0)
             ours = row["tool"].startswith("logo-capture")
             axis.scatter(seconds, row["bytes"] / 1e6, marker="o" if ours else "x")
-            psnr = "exact" if row["exact"] else f"{row['psnr_mean']:.0f} dB"
+            psnr = row.get("resized") or ("exact" if row["exact"] else f"{row['psnr_mean']:.0f} dB")
             axis.annotate(f"{row['format']}: {row['tool']} ({psnr})",
                           (seconds, row["bytes"] / 1e6), fontsize=6)
         axis.set_xscale("log")
@@ -242,8 +282,16 @@ def smoke_failures(sizes):
     for size, entry in sizes.items():
         by_tool = {(row["format"], row["tool"]): row for row in entry["rows"]}
         for row in entry["rows"]:
-            if row["frames"] != FRAMES:
-                failures.append(f"{size} {row['tool']} {row['format']}: {row['frames']} frames")
+            held = row["format"] in ("MP4", "WebM") and row["tool"].startswith("logo-capture")
+            expected = FRAMES
+            if held:
+                expected = video_frames(30) if "--fps 30" in row["tool"] else HELD_VIDEO_FRAMES
+            if row["frames"] != expected:
+                failures.append(f"{size} {row['tool']} {row['format']}: {row['frames']} frames, "
+                                f"not {expected}")
+            if "budget" in row and row["bytes"] > row["budget"]:
+                failures.append(f"{size} {row['tool']} {row['format']}: {row['bytes']} bytes "
+                                f"over its budget of {row['budget']}")
         lossless = by_tool.get(("WebP lossless", "logo-capture"))
         if lossless and not lossless["exact"]:
             failures.append(f"{size}: logo-capture's lossless WebP is not exact")
