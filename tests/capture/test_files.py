@@ -8,6 +8,7 @@ the file system's limit. Run by ctest (label capture), one class per entry:
                   [unittest args]
 """
 
+import glob
 import hashlib
 import os
 import re
@@ -31,6 +32,20 @@ def run_tool(*args, prefix=(), env=None):
     env = dict(os.environ, **env) if env else None
     return subprocess.run([*prefix, TOOL, *args], capture_output=True, text=True, timeout=120,
                           env=env)
+
+
+def traced_calls(log, marker):
+    """The finished calls, in order, of the one traced process whose calls
+    include MARKER, from strace -ff's file a process (LOG.PID). One file a
+    process keeps every call whole (no unfinished/resumed halves when
+    processes interleave) and its descriptors unmixed with the helpers'."""
+    logs = glob.glob(log + ".*")
+    for name in logs:
+        with open(name) as f:
+            calls = [line for line in f if " = " in line]
+        if any(marker in call for call in calls):
+            return calls
+    raise AssertionError(f"no traced process of {len(logs)} made a call with {marker}")
 
 
 def contents(directory):
@@ -317,11 +332,10 @@ class TargetsTest(unittest.TestCase):
         with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
             log = os.path.join(directory, "calls")
             result = run_tool("--out", os.path.join(directory, "a.png"),
-                              prefix=("strace", "-f", "-o", log, "-e",
+                              prefix=("strace", "-f", "-ff", "-o", log, "-e",
                                       "trace=openat,fsync,rename,renameat,renameat2"))
             self.assertEqual(result.returncode, 0, result.stderr)
-            with open(log) as f:
-                calls = [line.split(None, 1)[1] for line in f if " = " in line]
+            calls = traced_calls(log, '"a.png"')
         opened = {}
         events = []
         for call in calls:
@@ -345,16 +359,16 @@ class TargetsTest(unittest.TestCase):
         # A set over earlier files: the journal synced, then the directory,
         # before the first second name; the directory after the last second
         # name, after the last rename, and after the journal goes.
-        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory:
+        with tempfile.TemporaryDirectory(dir=OUT_DIR) as directory, \
+                tempfile.TemporaryDirectory(dir=OUT_DIR) as logs:
             args = ("--steps", "0:2", "--size", "40x30", "--out", directory)
             self.assertEqual(run_tool(*args).returncode, 0)
-            log = os.path.join(OUT_DIR, "set-calls")
-            result = run_tool(*args, prefix=("strace", "-f", "-o", log, "-e",
+            log = os.path.join(logs, "set-calls")
+            result = run_tool(*args, prefix=("strace", "-f", "-ff", "-o", log, "-e",
                                              "trace=openat,fsync,linkat,renameat,renameat2,"
                                              "unlinkat"))
             self.assertEqual(result.returncode, 0, result.stderr)
-            with open(log) as f:
-                calls = [line.split(None, 1)[1] for line in f if " = " in line]
+            calls = traced_calls(log, '".logo-capture-journal"')
         journal_fd = None
         events = []
         for call in calls:
