@@ -69,8 +69,10 @@ echo "emcc (Emscripten gcc/clang-like replacement + linker emulating GNU ld) 3.1
 class Scratch:
     """A scratch copy of the scripts with its stand-ins; a context manager."""
 
-    def __init__(self, top=BROKEN, web=BROKEN):
-        self.root = tempfile.mkdtemp(dir=OUT_DIR)
+    def __init__(self, top=BROKEN, web=BROKEN, where=None):
+        # In the build tree unless a case needs a place that other users can
+        # reach: the tree may sit under a home folder closed to them (/root).
+        self.root = tempfile.mkdtemp(dir=where or OUT_DIR)
         shutil.copytree(os.path.join(SOURCE, "scripts"), self.path("scripts"))
         os.makedirs(self.path("cmake"))
         shutil.copy2(os.path.join(SOURCE, "cmake", "PresetBinaryDir.cmake"), self.path("cmake"))
@@ -518,7 +520,7 @@ class CleanTest(unittest.TestCase):
         nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
         if os.geteuid() != 0:
             self.skipTest("needs root to make a cache that is root's and run as a user")
-        with Scratch() as tree:
+        with Scratch(where=tempfile.gettempdir()) as tree:
             tree.write("fresh/archives/a.deb", "")
             for top, _, _ in os.walk(tree.root):
                 os.chmod(top, 0o755)
