@@ -26,6 +26,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import serve  # noqa: E402
 
 
+# What the DevTools protocol answers an evaluation while the page navigates.
+NAVIGATING = ("Inspected target navigated or closed", "Execution context was destroyed",
+              "Cannot find context with specified id")
+
+
 class Timeout(AssertionError):
     pass
 
@@ -272,7 +277,14 @@ class Chromium:
         """Polls a JavaScript expression until it is true; returns its value."""
         deadline = time.monotonic() + timeout
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as error:
+                # A page that is navigating has no context to evaluate in
+                # for a moment: that is "not yet", not a failure.
+                if not any(phrase in str(error) for phrase in NAVIGATING):
+                    raise
+                value = None
             if value:
                 return value
             if time.monotonic() > deadline:
