@@ -30,6 +30,37 @@
 //   only=A,B       blocks A to B (a piece) drawn, every other one left out
 //   one-sample     offscreen framebuffers single-sampled whatever was asked for
 //                  (drawing right, for pictures made one sample at a time)
+//   max-samples=N  the stack's largest sample count reported as N
+//   scatter-axis=A,F  axis A (0 x, 1 y, 2 z) of every piece's scatter translation
+//                  times F
+//   scatter-swap   every piece's scatter translation with its x and y swapped
+//   light-object   the light's position given in the scene's space (after the
+//                  view is set) instead of the eye's
+//   light-point    the light positional (w = 1) instead of directional
+//   light-diffuse=F, light-ambient=F  the light's colours scaled by F
+//   light-specular=F  the light's specular colour F instead of white
+//   scene-ambient=F  the light model's ambient colour F instead of 0.2
+//   local-viewer   specular highlights computed for a viewer at the eye
+//   rescale        GL_NORMALIZE taken as GL_RESCALE_NORMAL
+//   depth-lequal   the depth test passes equal depths too
+//   depth-range=F  depths mapped to [F, 1] instead of [0, 1]
+//   near=F, far=F  the frustum's near or far plane scaled by F (its sides kept)
+//   taller=N       the viewport N pixels taller
+//   swap-rb        the material's red and blue swapped
+//   fog=D          fog left on, exponential with density D
+//   texture=F      a 1x1 texture of grey F left on, modulating the lit colour
+//   winding=N      the N-th block drawn with its front faces clockwise
+//   polygon-offset=F  filled polygons offset by F units and F slope
+//   drop=N         one quad of every N left out of the quad strips
+//   no-multisample multisampling switched off
+//   read-gamma=G   read-back pixels with gamma G applied, as a wrong colour space
+//   read-red=L     read-back pixels L levels redder
+//   read-row=N     read-back pixels shifted by N rows
+//   read-dither    read-back pixels one level up or down in a checker pattern,
+//                  as an ordered dither of the same picture gives
+//   cover          at the first frame in a window, a white 60x60 window of another
+//                  client's kind (override-redirect) mapped over the middle of
+//                  the window: what the screen shows there is not what was drawn
 //   paint-at-swap  the window painted red at each buffer swap, after the frame
 //                  was drawn right: what it shows is wrong
 //   chatter        a line of its own on standard output at each frame, as a
@@ -81,7 +112,35 @@ enum class Bend {
     clear,
     specular,
     paintAtSwap,
-    chatter
+    chatter,
+    maxSamples,
+    cover,
+    scatterAxis,
+    scatterSwap,
+    lightObject,
+    lightPoint,
+    lightDiffuse,
+    lightAmbient,
+    lightSpecular,
+    sceneAmbient,
+    localViewer,
+    rescale,
+    depthLequal,
+    depthRange,
+    nearPlane,
+    farPlane,
+    taller,
+    swapRb,
+    fog,
+    texture,
+    winding,
+    polygonOffset,
+    drop,
+    noMultisample,
+    readGamma,
+    readRed,
+    readRow,
+    readDither
 };
 
 struct Setting {
@@ -124,7 +183,35 @@ Setting parseSetting() {
                           {"clear", Bend::clear},
                           {"specular", Bend::specular},
                           {"paint-at-swap", Bend::paintAtSwap},
-                          {"chatter", Bend::chatter}};
+                          {"chatter", Bend::chatter},
+                          {"max-samples", Bend::maxSamples},
+                          {"cover", Bend::cover},
+                          {"scatter-axis", Bend::scatterAxis},
+                          {"scatter-swap", Bend::scatterSwap},
+                          {"light-object", Bend::lightObject},
+                          {"light-point", Bend::lightPoint},
+                          {"light-diffuse", Bend::lightDiffuse},
+                          {"light-ambient", Bend::lightAmbient},
+                          {"light-specular", Bend::lightSpecular},
+                          {"scene-ambient", Bend::sceneAmbient},
+                          {"local-viewer", Bend::localViewer},
+                          {"rescale", Bend::rescale},
+                          {"depth-lequal", Bend::depthLequal},
+                          {"depth-range", Bend::depthRange},
+                          {"near", Bend::nearPlane},
+                          {"far", Bend::farPlane},
+                          {"taller", Bend::taller},
+                          {"swap-rb", Bend::swapRb},
+                          {"fog", Bend::fog},
+                          {"texture", Bend::texture},
+                          {"winding", Bend::winding},
+                          {"polygon-offset", Bend::polygonOffset},
+                          {"drop", Bend::drop},
+                          {"no-multisample", Bend::noMultisample},
+                          {"read-gamma", Bend::readGamma},
+                          {"read-red", Bend::readRed},
+                          {"read-row", Bend::readRow},
+                          {"read-dither", Bend::readDither}};
     Setting setting;
     const char *text = std::getenv("LOGO_BENT_CALL");
     if (text == nullptr) {
@@ -179,6 +266,125 @@ bool afterPush = false;                         // the next glTranslatef is a pi
 bool pieceTurnNext = false;                     // the next glRotatef is a piece's own turn
 GLfloat diffuse[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // the material's, as last set
 
+GLenum blockMode = 0;
+long verticesThisBlock = 0;
+long quadsThisFrame = 0;
+
+GLfloat scaledChannel(GLfloat value, double factor) {
+    return static_cast<GLfloat>(double{value} * factor);
+}
+
+void turnFrontFace() {
+    GLint front = GL_CCW;
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    glFrontFace(front == GL_CCW ? GL_CW : GL_CCW);
+}
+
+// The state a bend sets once, when the program switches lighting or the depth
+// test on at its start.
+void bendLighting() {
+    static auto lightfv = next<void (*)(GLenum, GLenum, const GLfloat *)>("glLightfv");
+    auto value = static_cast<GLfloat>(setting().value);
+    const GLfloat grey[4] = {value, value, value, 1.0f};
+    if (bent(Bend::lightSpecular)) {
+        lightfv(GL_LIGHT0, GL_SPECULAR, grey);
+    }
+    if (bent(Bend::sceneAmbient)) {
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, grey);
+    }
+    if (bent(Bend::localViewer)) {
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+    }
+}
+
+void bendDepth() {
+    static auto enable = next<void (*)(GLenum)>("glEnable");
+    auto value = static_cast<GLfloat>(setting().value);
+    if (bent(Bend::depthLequal)) {
+        glDepthFunc(GL_LEQUAL);
+    }
+    if (bent(Bend::depthRange)) {
+        glDepthRange(value, 1.0);
+    }
+    if (bent(Bend::polygonOffset)) {
+        enable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(value, value);
+    }
+    if (bent(Bend::noMultisample)) {
+        glDisable(GL_MULTISAMPLE);
+    }
+    if (bent(Bend::fog)) {
+        enable(GL_FOG);
+        glFogi(GL_FOG_MODE, GL_EXP);
+        glFogf(GL_FOG_DENSITY, value);
+    }
+    if (bent(Bend::texture)) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        auto level = static_cast<unsigned char>(value * 255.0f + 0.5f);
+        const unsigned char texel[4] = {level, level, level, 255};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        enable(GL_TEXTURE_2D);
+    }
+}
+
+// Read-back pixels changed as a stack that stores or converts them wrong would.
+void bendReadPixels(unsigned char *bytes, GLsizei width, GLsizei height) {
+    auto row = static_cast<std::size_t>(width) * 4;
+    auto rows = static_cast<std::size_t>(height);
+    if (bent(Bend::readRow)) {
+        auto shift = static_cast<std::size_t>(setting().value);
+        std::memmove(bytes + shift * row, bytes, (rows - shift) * row);
+    }
+    for (std::size_t at = 0; at < row * rows; ++at) {
+        std::size_t channel = at % 4;
+        double value = bytes[at];
+        if (channel == 3) {
+            continue;
+        }
+        if (bent(Bend::readGamma)) {
+            value = 255.0 * std::pow(value / 255.0, 1.0 / setting().value);
+        }
+        if (bent(Bend::readRed) && channel == 0) {
+            value += setting().value;
+        }
+        if (bent(Bend::readDither)) {
+            std::size_t pixel = at / 4;
+            auto across = static_cast<std::size_t>(width);
+            value += (pixel % across + pixel / across) % 2 == 0 ? 1.0 : -1.0;
+        }
+        bytes[at] =
+            static_cast<unsigned char>(std::lround(std::fmin(255.0, std::fmax(0.0, value))));
+    }
+}
+
+// A window of another client's kind mapped over the middle of the current
+// window, once.
+void coverWindow() {
+    static bool covered = false;
+    Display *display = glXGetCurrentDisplay();
+    GLXDrawable drawable = glXGetCurrentDrawable();
+    if (covered || display == nullptr || drawable == 0) {
+        return;
+    }
+    covered = true;
+    Window root = DefaultRootWindow(display);
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, drawable, root, 120, 80, &x, &y, &child);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display, DefaultScreen(display));
+    Window lid = XCreateWindow(display, root, x, y, 60, 60, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, lid);
+    XSync(display, False);
+}
+
 // Whether block (0-based) lies in the range that darker= and move= bend.
 bool inRange(long block) {
     return block >= static_cast<long>(setting().second) &&
@@ -196,6 +402,9 @@ void glGetIntegerv(GLenum name, GLint *values) {
     if (name == GL_MAX_SAMPLES && bent(Bend::oneSample)) {
         values[0] = 1;
     }
+    if (name == GL_MAX_SAMPLES && bent(Bend::maxSamples)) {
+        values[0] = static_cast<GLint>(setting().value);
+    }
 }
 
 void glClear(GLbitfield mask) {
@@ -204,6 +413,10 @@ void glClear(GLbitfield mask) {
     turnsThisFrame = 0;
     afterPush = false;
     pieceTurnNext = false;
+    quadsThisFrame = 0;
+    if (bent(Bend::cover)) {
+        coverWindow();
+    }
     if (bent(Bend::chatter)) {
         static const char line[] = "bent_gl: a driver's own warning\n";
         ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
@@ -224,6 +437,11 @@ void glBegin(GLenum mode) {
                                      block > static_cast<long>(setting().second)));
     if (skipping) {
         return;
+    }
+    blockMode = mode;
+    verticesThisBlock = 0;
+    if (bent(Bend::winding) && block == static_cast<long>(setting().value)) {
+        turnFrontFace();
     }
     if (bent(Bend::lines) && block == static_cast<long>(setting().value)) {
         polygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -256,6 +474,9 @@ void glEnd() {
     if (bent(Bend::lines) && block == static_cast<long>(setting().value)) {
         polygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }
+    if (bent(Bend::winding) && block == static_cast<long>(setting().value)) {
+        turnFrontFace();
+    }
     if (bent(Bend::darker) && inRange(block)) {
         materialfv(GL_FRONT, GL_DIFFUSE, diffuse);
     }
@@ -281,6 +502,15 @@ void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
             y *= factor;
             z *= factor;
         }
+        if (bent(Bend::scatterAxis)) {
+            GLfloat *axes[] = {&x, &y, &z};
+            *axes[static_cast<int>(setting().value) % 3] *= static_cast<GLfloat>(setting().second);
+        }
+        if (bent(Bend::scatterSwap)) {
+            GLfloat swapped = x;
+            x = y;
+            y = swapped;
+        }
     }
     real(x, y, z);
 }
@@ -304,6 +534,12 @@ void glFrustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLd
         bottom *= factor;
         top *= factor;
     }
+    if (bent(Bend::nearPlane)) {
+        zNear *= setting().value;
+    }
+    if (bent(Bend::farPlane)) {
+        zFar *= setting().value;
+    }
     real(left, right, bottom, top, zNear, zFar);
 }
 
@@ -313,14 +549,38 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
         x += static_cast<GLint>(setting().value);
         y += static_cast<GLint>(setting().second);
     }
+    if (bent(Bend::taller)) {
+        height += static_cast<GLint>(setting().value);
+    }
     real(x, y, width, height);
+}
+
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                  void *pixels) {
+    using ReadPixels = void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void *);
+    static auto real = next<ReadPixels>("glReadPixels");
+    real(x, y, width, height, format, type, pixels);
+    if (format == GL_RGBA && type == GL_UNSIGNED_BYTE && pixels != nullptr) {
+        bendReadPixels(static_cast<unsigned char *>(pixels), width, height);
+    }
 }
 
 void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
     static auto real = next<void (*)(GLfloat, GLfloat, GLfloat)>("glVertex3f");
-    if (!skipping) {
-        real(x, y, z);
+    static auto begin = next<void (*)(GLenum)>("glBegin");
+    static auto end = next<void (*)()>("glEnd");
+    if (skipping) {
+        return;
     }
+    // A quad strip's quad is made at each even vertex from the fourth on:
+    // starting the strip anew there leaves that quad out.
+    if (bent(Bend::drop) && blockMode == GL_QUAD_STRIP && verticesThisBlock >= 2 &&
+        verticesThisBlock % 2 == 0 && ++quadsThisFrame % static_cast<long>(setting().value) == 0) {
+        end();
+        begin(GL_QUAD_STRIP);
+    }
+    ++verticesThisBlock;
+    real(x, y, z);
 }
 
 void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
@@ -338,12 +598,21 @@ void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
 
 void glEnable(GLenum cap) {
     static auto real = next<void (*)(GLenum)>("glEnable");
+    if (cap == GL_NORMALIZE && bent(Bend::rescale)) {
+        cap = GL_RESCALE_NORMAL;
+    }
     if ((cap == GL_LIGHTING && bent(Bend::lighting)) ||
         (cap == GL_DEPTH_TEST && bent(Bend::depth)) || (cap == GL_CULL_FACE && bent(Bend::cull)) ||
         (cap == GL_NORMALIZE && bent(Bend::normalize))) {
         return;
     }
     real(cap);
+    if (cap == GL_LIGHTING) {
+        bendLighting();
+    }
+    if (cap == GL_DEPTH_TEST) {
+        bendDepth();
+    }
 }
 
 void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
@@ -372,17 +641,24 @@ void glMaterialfv(GLenum face, GLenum name, const GLfloat *values) {
             diffuse[i] = values[i];
         }
     }
+    // The material is set once a frame, after the view: the scene's space.
+    if (name == GL_DIFFUSE && bent(Bend::lightObject)) {
+        static auto lightfv = next<void (*)(GLenum, GLenum, const GLfloat *)>("glLightfv");
+        const GLfloat position[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+        lightfv(GL_LIGHT0, GL_POSITION, position);
+    }
+    GLfloat bentValues[4] = {values[0], values[1], values[2], values[3]};
     if ((name == GL_DIFFUSE && bent(Bend::diffuse)) ||
         (name == GL_SPECULAR && bent(Bend::specular))) {
-        GLfloat scaled[4];
         for (int i = 0; i < 3; ++i) {
-            scaled[i] = static_cast<GLfloat>(double{values[i]} * setting().value);
+            bentValues[i] = scaledChannel(values[i], setting().value);
         }
-        scaled[3] = values[3];
-        real(face, name, scaled);
-        return;
     }
-    real(face, name, values);
+    if (bent(Bend::swapRb)) {
+        bentValues[0] = values[2];
+        bentValues[2] = values[0];
+    }
+    real(face, name, bentValues);
 }
 
 void glLightfv(GLenum light, GLenum name, const GLfloat *values) {
@@ -398,7 +674,17 @@ void glLightfv(GLenum light, GLenum name, const GLfloat *values) {
         real(light, name, turned);
         return;
     }
-    real(light, name, values);
+    GLfloat bentValues[4] = {values[0], values[1], values[2], values[3]};
+    if ((name == GL_DIFFUSE && bent(Bend::lightDiffuse)) ||
+        (name == GL_AMBIENT && bent(Bend::lightAmbient))) {
+        for (int i = 0; i < 3; ++i) {
+            bentValues[i] = scaledChannel(values[i], setting().value);
+        }
+    }
+    if (name == GL_POSITION && bent(Bend::lightPoint)) {
+        bentValues[3] = 1.0f;
+    }
+    real(light, name, bentValues);
 }
 
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {

@@ -166,6 +166,7 @@ class WrongStack:
     env: tuple = ()          # other variables, (name, value) pairs
     paths: tuple = ("offscreen", "window")
     drivers: tuple = ("llvmpipe",)  # bent on each: 4 samples, and softpipe's one
+    verdict = "differs"
 
     def environment(self, bent_library, driver="llvmpipe"):
         env = dict(self.env)
@@ -227,12 +228,39 @@ WRONG_STACKS = [
     WrongStack("light", "the light turned 5 degrees", "light=5"),
     WrongStack("specular", "the material's specular colour halved", "specular=0.5"),
     WrongStack("clear", "the background 10 levels lighter", "clear=0.04"),
+    # States the stream sets, each slightly wrong.
+    WrongStack("light-in-scene", "the light given in the scene's space, not the eye's",
+               "light-object", drivers=BOTH),
+    WrongStack("no-specular", "no specular highlight", "specular=0", drivers=BOTH),
+    WrongStack("depth-lequal", "the depth test passing equal depths (LEQUAL, not LESS)",
+               "depth-lequal", drivers=BOTH),
+    WrongStack("near-plane", "the near plane 1% nearer", "near=0.99", drivers=BOTH),
+    WrongStack("taller", "the viewport a pixel taller", "taller=1", drivers=BOTH),
+    WrongStack("l-foot-wound", "the L's foot wound the other way", "winding=56", drivers=BOTH),
+    WrongStack("thin-fog", "fog left on, thin (density 0.001)", "fog=0.001", drivers=BOTH),
+    # A quad in a thousand lost is 7 pixels off on softpipe, within its bound.
+    WrongStack("lost-quads", "one quad in a hundred lost", "drop=100", drivers=BOTH),
+    WrongStack("gamma", "the picture read back with a gamma of 1.1", "read-gamma=1.1",
+               paths=("offscreen",), drivers=BOTH),
     # Drawn right, shown wrong: the window is judged as it is shown.
     WrongStack("paint-at-swap", "the window painted red at each swap", "paint-at-swap",
                paths=("window",)),
     WrongStack("zink-black", "zink by `GALLIUM_DRIVER`, whose window stays black",
                env=(("GALLIUM_DRIVER", "zink"), ("LIBGL_ALWAYS_SOFTWARE", "1")),
                paths=("window",)),
+]
+
+
+@dataclass(frozen=True)
+class RightStack(WrongStack):
+    """A stack bent in a way a correct one may be: --check must say "matches"
+    on every path in `paths`."""
+    verdict = "matches"
+
+
+RIGHT_STACKS = [
+    RightStack("dither", "an ordered dither of a level either way", "read-dither",
+               paths=("offscreen",), drivers=BOTH),
 ]
 
 

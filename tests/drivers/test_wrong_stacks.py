@@ -1,7 +1,8 @@
-"""logo-capture --check on a GL stack bent on purpose (the table WRONG_STACKS
-in stacks.py): with a display it checks offscreen and in a window, and each
-path the bend reaches must say "differs", the whole verdict exit 1, with the
-difference picture written. Run by ctest (label drivers), one entry per stack:
+"""logo-capture --check on a GL stack bent on purpose (the tables WRONG_STACKS
+and RIGHT_STACKS in stacks.py): with a display it checks offscreen and in a
+window, and each path the bend reaches must give the row's verdict, "differs"
+(the whole verdict exit 1, with the difference picture written) or "matches"
+(exit 0). Run by ctest (label drivers), one entry per stack:
     test_wrong_stacks.py --tool LOGO_CAPTURE --bent LIBBENT_GL --out-dir DIR STACK
 """
 
@@ -20,14 +21,14 @@ ARGS = None
 class WrongStackTest(unittest.TestCase):
     stack = None
 
-    def test_check_says_differs_on_every_path_the_bend_reaches(self):
+    def test_check_gives_the_verdict_on_every_path_the_bend_reaches(self):
         wrong = self.stack
         with xharness.XServer() as server:
             for driver in wrong.drivers:
                 with self.subTest(driver=driver):
-                    self.check_differs(wrong, driver, server.display)
+                    self.check_verdict(wrong, driver, server.display)
 
-    def check_differs(self, wrong, driver, display):
+    def check_verdict(self, wrong, driver, display):
         scratch = self.enterContext(stacks.scratch_dir())
         diff = os.path.join(scratch, "check-diff.png")
         bent = stacks.Stack(wrong.name, wrong.what, wrong.environment(ARGS.bent, driver),
@@ -37,12 +38,12 @@ class WrongStackTest(unittest.TestCase):
         line = lines[-1] if lines else ""
         verdicts = stacks.path_verdicts(line)
         try:
-            self.assertTrue(line.startswith("differs from the reference: "),
+            self.assertTrue(line.startswith(f"{wrong.verdict} "),
                             f"{wrong.what} on {driver}: {line!r} {result.stderr.strip()!r}")
-            self.assertEqual(result.returncode, 1, line)
+            self.assertEqual(result.returncode, 1 if wrong.verdict == "differs" else 0, line)
             for path in wrong.paths:
                 self.assertIn(path, verdicts, line)
-                self.assertEqual(verdicts[path][0], "differs",
+                self.assertEqual(verdicts[path][0], wrong.verdict,
                                  f"{wrong.what} on {driver}, {path}: {line}")
             self.assertTrue(os.path.exists(diff), "the difference picture is written")
         except AssertionError:
@@ -54,7 +55,7 @@ class WrongStackTest(unittest.TestCase):
 
 def main():
     global ARGS
-    by_name = {stack.name: stack for stack in stacks.WRONG_STACKS}
+    by_name = {stack.name: stack for stack in stacks.WRONG_STACKS + stacks.RIGHT_STACKS}
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--bent", required=True)
