@@ -259,6 +259,8 @@ class RightStack(WrongStack):
 
 
 RIGHT_STACKS = [
+    RightStack("covered", "another client's window over the check's when it opens", "cover",
+               drivers=BOTH),
     RightStack("dither", "an ordered dither of a level either way", "read-dither",
                paths=("offscreen",), drivers=BOTH),
 ]

@@ -103,6 +103,82 @@ bool readXImage(Display *display, Window window, int width, int height,
     return true;
 }
 
+// The window's ancestor that is a child of the root: the one stacked among
+// other clients' windows (a window manager's frame, where there is one).
+Window topLevelOf(Display *display, Window window) {
+    Window top = window;
+    while (true) {
+        Window root = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, top, &root, &parent, &children, &count) == 0) {
+            return top;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return top;
+        }
+        top = parent;
+    }
+}
+
+// Whether a viewable window stacked above the check's own lies over part of
+// it: where it does, the X server gives that window's pixels (or none, with
+// no backing store), not the ones drawn.
+bool coveredByAnother(Display *display, Window window, int width, int height) {
+    readError = 0;
+    XErrorHandler previous = XSetErrorHandler(noteReadError);
+    Window top = topLevelOf(display, window);
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    bool covered = false;
+    Window screen = DefaultRootWindow(display);
+    if (XTranslateCoordinates(display, window, screen, 0, 0, &x, &y, &child) != 0 &&
+        XQueryTree(display, screen, &root, &parent, &children, &count) != 0) {
+        // Children come bottom first: only those after the check's window lie above it.
+        bool above = false;
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes other;
+            if (children[i] == top) {
+                above = true;
+            } else if (above && XGetWindowAttributes(display, children[i], &other) != 0 &&
+                       other.map_state == IsViewable) {
+                int otherWidth = other.width + 2 * other.border_width;
+                int otherHeight = other.height + 2 * other.border_width;
+                covered = covered || (other.x < x + width && x < other.x + otherWidth &&
+                                      other.y < y + height && y < other.y + otherHeight);
+            }
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return covered;
+}
+
+// Whether part of the window was uncovered since the last call: the X server
+// then sends an Expose for it, and that part shows nothing drawn until the
+// next swap.
+bool exposedSince(Display *display, Window window) {
+    XSync(display, False);
+    XEvent event;
+    bool exposed = false;
+    while (XCheckTypedWindowEvent(display, window, Expose, &event) != 0) {
+        exposed = true;
+    }
+    return exposed;
+}
+
 // Seconds a display's server has to answer the connection.
 const int displayAnswerSeconds = 5;
 
@@ -229,17 +305,34 @@ bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, s
         }
         bool settled = rgb == previous && rgb != shownBeforeSwap;
         if (settled || std::chrono::steady_clock::now() > deadline) {
-            return true;
+            break;
         }
         previous = rgb;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Another client's window over the check's, now or since the swap, puts
+    // its own pixels in the picture read: what the stack drew is not known.
+    if (coveredByAnother(display, window, width, height) || exposedSince(display, window)) {
+        error = "another window lay over the check's window while its picture was read";
+        return false;
+    }
+    return true;
 }
 
 void presentWindowPicture() {
     std::string ignored;
     Display *display = glXGetCurrentDisplay();
     Window window = glXGetCurrentDrawable();
+    // Raised before the swap, so that the swap itself puts the whole picture
+    // on the screen: a part uncovered later would show nothing drawn.
+    if (display != nullptr && window != 0 &&
+        coveredByAnother(display, window, glutGet(GLUT_WINDOW_WIDTH),
+                         glutGet(GLUT_WINDOW_HEIGHT))) {
+        XRaiseWindow(display, topLevelOf(display, window));
+    }
+    if (display != nullptr && window != 0) {
+        exposedSince(display, window);
+    }
     if (display == nullptr || window == 0 ||
         !readXImage(display, window, glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT),
                     shownBeforeSwap, ignored)) {
