@@ -261,6 +261,7 @@ class RightStack(WrongStack):
 RIGHT_STACKS = [
     RightStack("covered", "another client's window over the check's when it opens", "cover",
                drivers=BOTH),
+    RightStack("more-samples", "a stack that rounds 2 samples up to 4", "max-samples=2"),
     RightStack("dither", "an ordered dither of a level either way", "read-dither",
                paths=("offscreen",), drivers=BOTH),
 ]

@@ -148,7 +148,8 @@ std::string sizeText(int width, int height) {
 }
 
 // What a failed allocation looks like: an error, or (Mesa's answer) a buffer
-// granted fewer samples than asked for.
+// granted fewer samples than asked for. More is a stack's right: it may round
+// a count up to one it supports.
 bool storeRenderbuffer(GLuint renderbuffer, GLsizei samples, GLenum format, int width, int height) {
     calls.bindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     clearGlErrors();
@@ -158,7 +159,7 @@ bool storeRenderbuffer(GLuint renderbuffer, GLsizei samples, GLenum format, int 
     }
     GLint granted = -1;
     calls.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
-    return granted == samples;
+    return granted >= samples;
 }
 
 // One framebuffer of the target's size with a colour and, when depth is set,
@@ -214,10 +215,14 @@ TargetOpening buildTarget(int width, int height, std::string &error) {
     // The large multisampled buffers first: a size that fails, fails at once.
     TargetOpening opening = makeFramebuffer(target.drawFramebuffer, &target.renderbuffers[1],
                                             target.samples, true, error);
-    return opening != TargetOpening::opened
-               ? opening
-               : makeFramebuffer(target.resolveFramebuffer, &target.renderbuffers[0], 0, false,
-                                 error);
+    if (opening != TargetOpening::opened) {
+        return opening;
+    }
+    GLint granted = target.samples;
+    calls.bindRenderbuffer(GL_RENDERBUFFER, target.renderbuffers[1]);
+    calls.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
+    target.samples = granted;
+    return makeFramebuffer(target.resolveFramebuffer, &target.renderbuffers[0], 0, false, error);
 }
 
 // Frees what buildTarget made, whole or in part.
