@@ -67,12 +67,12 @@ TEST(RunPlan, ChoicesForBudgetsSizesAndFormats) {
         // cost less time; the video's encoder gives up look-ahead and threads.
         {gib15, uhd, PlanFormat::pngSequence, 15, true, 3, 7, 0, -1},
         {gib15, uhd, PlanFormat::gif, 15, true, 2, 8, 0, -1},
-        {gib15, uhd, PlanFormat::webpLossless, 15, true, 1, 6, 0, -1},
+        {gib15, uhd, PlanFormat::webpLossless, 15, true, 1, 5, 0, -1},
         {gib15, uhd, PlanFormat::mp4, 15, true, 1, 2, 5, 0},
         {gib15, hd, PlanFormat::webpLossless, 15, true, 3, 14, 0, -1},
         {gib15, hd, PlanFormat::mp4, 15, true, 3, 13, 16, 40},
         // 1 GiB at 3840x2160: one drawing process, or none at all for VP9.
-        {1024 * mebibyte, uhd, PlanFormat::webpLossless, 15, true, 1, 3, 0, -1},
+        {1024 * mebibyte, uhd, PlanFormat::webpLossless, 15, true, 1, 2, 0, -1},
         {1024 * mebibyte, uhd, PlanFormat::mp4, 15, true, 1, 2, 1, 0},
         {1024 * mebibyte, uhd, PlanFormat::webm, 15, false, 1, 1, 1, 0},
         // Below the smallest plan: refused.

@@ -36,7 +36,7 @@ Cost workerCost(PlanFormat format) {
             return {4e6, 4};  // two index arrays of the frame and their cut rectangles
         case PlanFormat::webpLossless:
         case PlanFormat::webpLossy:
-            return {4e6, 17};  // libwebp's tables and its own copy of the picture
+            return {4e6, 20};  // libwebp's tables and its own copy of the picture
         case PlanFormat::mp4:
         case PlanFormat::webm: return {4e6, 2};  // the frame's 4:2:0 planes
         case PlanFormat::apng:
