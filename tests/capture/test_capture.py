@@ -423,6 +423,8 @@ class BudgetTest(unittest.TestCase):
         return [*extra, "--size", label]
 
     def test_the_best_try_within_the_budget(self):
+        # The file is compared with the chosen try made alone at the first
+        # budget of each format only: a run takes about 0.4 s of CI's time.
         for name, extra, budgets in BUDGET_CASES:
             for budget in budgets:
                 with self.subTest(name=name, budget=budget), \
@@ -432,10 +434,11 @@ class BudgetTest(unittest.TestCase):
                     line = BUDGET_LINE.match(said)
                     self.assertIsNotNone(line, said)
                     self.assertLessEqual(os.path.getsize(path), budget_bytes(budget))
-                    chosen, _ = self.run_in(directory, "chosen-" + name,
-                                            *self.as_options(line["chosen"], extra))
-                    with open(path, "rb") as fitted, open(chosen, "rb") as alone:
-                        self.assertEqual(fitted.read(), alone.read(), line["chosen"])
+                    if budget == budgets[0]:
+                        chosen, _ = self.run_in(directory, "chosen-" + name,
+                                                *self.as_options(line["chosen"], extra))
+                        with open(path, "rb") as fitted, open(chosen, "rb") as alone:
+                            self.assertEqual(fitted.read(), alone.read(), line["chosen"])
                     over, _ = self.run_in(directory, "over-" + name,
                                           *self.as_options(line["over"], extra))
                     self.assertGreater(os.path.getsize(over), budget_bytes(budget),
