@@ -26,10 +26,12 @@ in_emulated_root() {
     pid=$!
     own=$(readlink /proc/self/ns/user)
     # unshare has made its namespace once /proc/PID/ns/user differs from ours.
-    local tries=0
-    while [ "$(readlink "/proc/$pid/ns/user" 2>/dev/null)" = "$own" ]; do
+    # A link that cannot be read means unshare has already ended: it failed
+    # (a zombie, not yet waited for, still answers kill -0).
+    local tries=0 ns
+    while ns=$(readlink "/proc/$pid/ns/user" 2>/dev/null) || ns=; [ -z "$ns" ] || [ "$ns" = "$own" ]; do
         tries=$((tries + 1))
-        if ! kill -0 "$pid" 2>/dev/null; then
+        if [ -z "$ns" ] || ! kill -0 "$pid" 2>/dev/null; then
             # unshare said why on standard error (in a chroot: not permitted).
             rm -f "$fifo"
             wait "$pid" 2>/dev/null || true

@@ -462,6 +462,25 @@ ARM64 = ["arm64"]
 OURS = ["build", "build-ci", "build-web", "out", "scripts/__pycache__", "moved", "moved-web"]
 
 
+class EmulatedRootTest(unittest.TestCase):
+    """Where no user namespace can be made (inside a chroot), the emulated
+    root says so, after unshare's own reason, and not some later step's."""
+
+    def test_unshare_refused(self):
+        with Scratch() as tree:
+            tree.write("stand-ins/unshare",
+                       "#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\n"
+                       "exit 1\n", mode=0o755)
+            tree.write("stand-ins/qemu-aarch64-static", "#!/bin/sh\n", mode=0o755)
+            result = subprocess.run(
+                ["bash", "-c", "source scripts/lib/emulated.sh && in_emulated_root true"],
+                cwd=tree.root, env=tree.env(), capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertEqual(result.stderr.splitlines(),
+                             ["unshare: unshare failed: Operation not permitted",
+                              "arm64: no user namespace to be had (unshare --user failed)"])
+
+
 class CleanTest(unittest.TestCase):
     """clean.sh removes what this tree made, the shared fresh cache only with
     --all, and never a folder it did not make."""
