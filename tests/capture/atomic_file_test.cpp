@@ -1,12 +1,18 @@
 // Atomic files under injected failures, without the tool: a set whose
 // rename fails part way keeps every earlier file and leaves nothing of its
 // own, with hard links or without; a discarded file leaves no temporary; a
-// write that the file system refuses says why. rename_fault, linked in,
-// makes the renames and hard links fail as the file tests' preload does.
+// write that the file system refuses says why, one it interrupts or cuts
+// short goes on where it stopped; a target that cannot be replaced is refused
+// before the run. rename_fault, linked in, makes the renames and hard links
+// fail as the file tests' preload does; write_fault chops the writes.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -116,6 +122,56 @@ TEST(AtomicFiles, ASetIsPutInPlaceWholeOrNotAtAll) {
     }
     unsetenv("LOGO_REFUSED_RENAME");
     unsetenv("LOGO_NO_HARD_LINKS");
+}
+
+TEST(AtomicFiles, WritesInterruptedAndCutShortGoOnWhereTheyStopped) {
+    clearDirectory();
+    put("a.txt", "old a.txt");
+    setenv("LOGO_CHOPPED_WRITES", "1", 1);
+    std::string error;
+    bool written = writeSet(error);  // the files and the set's journal alike
+    unsetenv("LOGO_CHOPPED_WRITES");
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(contents("a.txt"), "new a.txt");
+    EXPECT_EQ(contents("b.txt"), "new b.txt");
+    EXPECT_EQ(contents("c.txt"), "new c.txt");
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+// Sets or clears an inode flag of the file at name; false where the file
+// system or the user's privileges allow no such flag.
+bool setInodeFlag(const std::string &name, int flag, bool on) {
+    int descriptor = open(pathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = descriptor >= 0 && ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    done = done && ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+    return done;
+}
+
+TEST(AtomicFiles, AFileThatCannotBeReplacedIsRefusedBeforeTheRun) {
+    // Renaming over such a file fails only once every frame is written.
+    const struct {
+        const char *what;
+        int flag;
+    } cases[] = {{"immutable", FS_IMMUTABLE_FL}, {"append-only", FS_APPEND_FL}};
+    for (const auto &test : cases) {
+        clearDirectory();
+        put("kept.txt", "old");
+        if (!setInodeFlag("kept.txt", test.flag, true)) {
+            GTEST_SKIP() << "no " << test.what << " flag here: " << std::strerror(errno);
+        }
+        std::string error;
+        bool accepted = checkTargets({pathOf("kept.txt")}, error);
+        setInodeFlag("kept.txt", test.flag, false);
+        EXPECT_FALSE(accepted) << test.what;
+        EXPECT_EQ(error, "cannot write '" + pathOf("kept.txt") + "': Operation not permitted")
+            << test.what;
+        EXPECT_EQ(entries(), std::set<std::string>{"kept.txt"}) << test.what;
+    }
 }
 
 TEST(AtomicFiles, ADiscardedFileLeavesTheTargetAndNoTemporary) {

@@ -102,6 +102,142 @@ void writeFlight(FlightSink &sink, const std::string &path, int frames, bool alp
     ASSERT_TRUE(sink.finish(error)) << error;
 }
 
+// A PNG, animated or still, read strictly, as a browser does: every chunk's
+// CRC, the sequence numbers in order, each frame's rows inflated and
+// unfiltered and its rectangle put on the canvas (dispose none, blend source
+// only), and IEND the last chunk.
+struct DecodedApng {
+    std::string error;  // the first fault found, empty if none
+    int channels = 0;
+    long plays = -1;
+    std::vector<std::vector<unsigned char>> canvases;  // after each frame, RGB or RGBA
+    std::vector<int> milliseconds;
+    std::vector<int> areas;  // each frame's rectangle in pixels
+};
+
+unsigned long big(const unsigned char *p) {
+    return static_cast<unsigned long>(p[0]) << 24 | static_cast<unsigned long>(p[1]) << 16 |
+           static_cast<unsigned long>(p[2]) << 8 | p[3];
+}
+
+int unpaeth(int a, int b, int c) {
+    int p = a + b - c;
+    int pa = std::abs(p - a);
+    int pb = std::abs(p - b);
+    int pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Inflates data and unfilters w by h rows of bpp bytes a pixel; false on any fault.
+bool unfilter(const std::vector<unsigned char> &data, int w, int h, int bpp,
+              std::vector<unsigned char> &pixels) {
+    std::size_t stride = static_cast<std::size_t>(w * bpp);
+    std::vector<unsigned char> raw((stride + 1) * static_cast<std::size_t>(h) + 1);
+    uLongf length = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &length, data.data(), static_cast<uLong>(data.size())) != Z_OK ||
+        length != raw.size() - 1) {
+        return false;
+    }
+    pixels.assign(stride * static_cast<std::size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        int type = raw[static_cast<std::size_t>(y) * (stride + 1)];
+        const unsigned char *in = &raw[static_cast<std::size_t>(y) * (stride + 1) + 1];
+        unsigned char *out = &pixels[static_cast<std::size_t>(y) * stride];
+        const unsigned char *up = y > 0 ? out - stride : nullptr;
+        for (std::size_t i = 0; i < stride; ++i) {
+            int a = i >= static_cast<std::size_t>(bpp) ? out[i - static_cast<std::size_t>(bpp)] : 0;
+            int b = up != nullptr ? up[i] : 0;
+            int c = up != nullptr && i >= static_cast<std::size_t>(bpp)
+                        ? up[i - static_cast<std::size_t>(bpp)]
+                        : 0;
+            int predicted = type == 0   ? 0
+                            : type == 1 ? a
+                            : type == 2 ? b
+                            : type == 3 ? (a + b) / 2
+                            : type == 4 ? unpaeth(a, b, c)
+                                        : -1;
+            if (predicted < 0) {
+                return false;
+            }
+            out[i] = static_cast<unsigned char>(in[i] + predicted);
+        }
+    }
+    return true;
+}
+
+DecodedApng decodeApng(const std::vector<unsigned char> &bytes) {
+    DecodedApng apng;
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin())) {
+        apng.error = "no PNG signature";
+        return apng;
+    }
+    unsigned long expected = 0;  // the next sequence number
+    int rect[4] = {};            // width, height, left, top of the frame at hand
+    bool ended = false;
+    std::vector<unsigned char> canvas;
+    for (std::size_t at = 8; at < bytes.size() && apng.error.empty();) {
+        if (at + 12 > bytes.size() || at + 12 + big(&bytes[at]) > bytes.size()) {
+            apng.error = "a chunk runs past the end";
+            break;
+        }
+        std::size_t length = big(&bytes[at]);
+        std::string type(bytes.begin() + static_cast<long>(at) + 4,
+                         bytes.begin() + static_cast<long>(at) + 8);
+        const unsigned char *data = &bytes[at + 8];
+        uLong crc = crc32(crc32(0L, Z_NULL, 0), &bytes[at + 4], static_cast<uInt>(length + 4));
+        if (crc != big(data + length)) {
+            apng.error = type + ": bad CRC";
+        } else if (type == "IHDR") {
+            apng.channels = data[9] == 6 ? 4 : 3;
+            rect[0] = static_cast<int>(big(data));  // a still picture's one frame
+            rect[1] = static_cast<int>(big(data + 4));
+            canvas.assign(static_cast<std::size_t>(width * height * apng.channels), 0);
+        } else if (type == "acTL") {
+            apng.plays = static_cast<long>(big(data + 4));
+        } else if (type == "fcTL" || type == "fdAT") {
+            if (big(data) != expected++) {
+                apng.error = type + ": sequence number " + std::to_string(big(data)) + " where " +
+                             std::to_string(expected - 1) + " belongs";
+            }
+        }
+        if (apng.error.empty() && type == "fcTL") {
+            for (int i = 0; i < 4; ++i) {
+                rect[i] = static_cast<int>(big(data + 4 + 4 * i));
+            }
+            apng.milliseconds.push_back((data[20] << 8 | data[21]) * 1000 /
+                                        (data[22] << 8 | data[23]));
+            apng.areas.push_back(rect[0] * rect[1]);
+            if (data[24] != 0 || data[25] != 0 || rect[2] + rect[0] > width ||
+                rect[3] + rect[1] > height) {
+                apng.error = "fcTL: a rectangle off the canvas or another dispose or blend";
+            }
+        }
+        if (apng.error.empty() && (type == "IDAT" || type == "fdAT")) {
+            std::size_t skip = type == "fdAT" ? 4 : 0;
+            std::vector<unsigned char> packed(data + skip, data + length);
+            std::vector<unsigned char> pixels;
+            if (!unfilter(packed, rect[0], rect[1], apng.channels, pixels)) {
+                apng.error = type + ": rows that do not inflate or unfilter";
+                break;
+            }
+            std::size_t row = static_cast<std::size_t>(rect[0] * apng.channels);
+            for (int y = 0; y < rect[1]; ++y) {
+                std::copy_n(&pixels[static_cast<std::size_t>(y) * row], row,
+                            &canvas[static_cast<std::size_t>(((rect[3] + y) * width + rect[2]) *
+                                                             apng.channels)]);
+            }
+            apng.canvases.push_back(canvas);
+        }
+        ended = type == "IEND";
+        at += 12 + length;
+    }
+    if (apng.error.empty() && !ended) {
+        apng.error = "no IEND at the end";
+    }
+    return apng;
+}
+
 TEST(PngEncoder, RoundTripsRgbAndRgbaFromEitherRowOrder) {
     std::vector<unsigned char> rgba = flightPicture(4, true);
     std::vector<unsigned char> stored = bottomUp(rgba);
@@ -127,6 +263,11 @@ TEST(PngEncoder, RoundTripsRgbAndRgbaFromEitherRowOrder) {
         EXPECT_EQ(decodedWidth, width);
         EXPECT_EQ(decodedHeight, height);
         EXPECT_EQ(pixels, packedPixels(packedView(rgba.data(), width, height, 4), test.channels));
+        // libpng reads a file cut short after its rows; a strict reader does not.
+        DecodedApng strict = decodeApng(png);
+        EXPECT_EQ(strict.error, "");
+        ASSERT_EQ(strict.canvases.size(), 1u);
+        EXPECT_EQ(strict.canvases[0], pixels);
     }
 }
 
@@ -419,139 +560,6 @@ TEST(WebpFlight, LosslessFramesDecodeEqualWithTheirDurations) {
             bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<unsigned long>(bytes[7]) << 24;
         EXPECT_EQ(riff + 8, bytes.size());
     }
-}
-
-// An animated PNG read strictly, as a browser does: every chunk's CRC, the
-// sequence numbers in order, each frame's rows inflated and unfiltered and its
-// rectangle put on the canvas (dispose none, blend source only).
-struct DecodedApng {
-    std::string error;  // the first fault found, empty if none
-    int channels = 0;
-    long plays = -1;
-    std::vector<std::vector<unsigned char>> canvases;  // after each frame, RGB or RGBA
-    std::vector<int> milliseconds;
-    std::vector<int> areas;  // each frame's rectangle in pixels
-};
-
-unsigned long big(const unsigned char *p) {
-    return static_cast<unsigned long>(p[0]) << 24 | static_cast<unsigned long>(p[1]) << 16 |
-           static_cast<unsigned long>(p[2]) << 8 | p[3];
-}
-
-int unpaeth(int a, int b, int c) {
-    int p = a + b - c;
-    int pa = std::abs(p - a);
-    int pb = std::abs(p - b);
-    int pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Inflates data and unfilters w by h rows of bpp bytes a pixel; false on any fault.
-bool unfilter(const std::vector<unsigned char> &data, int w, int h, int bpp,
-              std::vector<unsigned char> &pixels) {
-    std::size_t stride = static_cast<std::size_t>(w * bpp);
-    std::vector<unsigned char> raw((stride + 1) * static_cast<std::size_t>(h) + 1);
-    uLongf length = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &length, data.data(), static_cast<uLong>(data.size())) != Z_OK ||
-        length != raw.size() - 1) {
-        return false;
-    }
-    pixels.assign(stride * static_cast<std::size_t>(h), 0);
-    for (int y = 0; y < h; ++y) {
-        int type = raw[static_cast<std::size_t>(y) * (stride + 1)];
-        const unsigned char *in = &raw[static_cast<std::size_t>(y) * (stride + 1) + 1];
-        unsigned char *out = &pixels[static_cast<std::size_t>(y) * stride];
-        const unsigned char *up = y > 0 ? out - stride : nullptr;
-        for (std::size_t i = 0; i < stride; ++i) {
-            int a = i >= static_cast<std::size_t>(bpp) ? out[i - static_cast<std::size_t>(bpp)] : 0;
-            int b = up != nullptr ? up[i] : 0;
-            int c = up != nullptr && i >= static_cast<std::size_t>(bpp)
-                        ? up[i - static_cast<std::size_t>(bpp)]
-                        : 0;
-            int predicted = type == 0   ? 0
-                            : type == 1 ? a
-                            : type == 2 ? b
-                            : type == 3 ? (a + b) / 2
-                            : type == 4 ? unpaeth(a, b, c)
-                                        : -1;
-            if (predicted < 0) {
-                return false;
-            }
-            out[i] = static_cast<unsigned char>(in[i] + predicted);
-        }
-    }
-    return true;
-}
-
-DecodedApng decodeApng(const std::vector<unsigned char> &bytes) {
-    DecodedApng apng;
-    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin())) {
-        apng.error = "no PNG signature";
-        return apng;
-    }
-    unsigned long expected = 0;  // the next sequence number
-    int rect[4] = {};            // width, height, left, top of the frame at hand
-    bool ended = false;
-    std::vector<unsigned char> canvas;
-    for (std::size_t at = 8; at < bytes.size() && apng.error.empty();) {
-        if (at + 12 > bytes.size() || at + 12 + big(&bytes[at]) > bytes.size()) {
-            apng.error = "a chunk runs past the end";
-            break;
-        }
-        std::size_t length = big(&bytes[at]);
-        std::string type(bytes.begin() + static_cast<long>(at) + 4,
-                         bytes.begin() + static_cast<long>(at) + 8);
-        const unsigned char *data = &bytes[at + 8];
-        uLong crc = crc32(crc32(0L, Z_NULL, 0), &bytes[at + 4], static_cast<uInt>(length + 4));
-        if (crc != big(data + length)) {
-            apng.error = type + ": bad CRC";
-        } else if (type == "IHDR") {
-            apng.channels = data[9] == 6 ? 4 : 3;
-            canvas.assign(static_cast<std::size_t>(width * height * apng.channels), 0);
-        } else if (type == "acTL") {
-            apng.plays = static_cast<long>(big(data + 4));
-        } else if (type == "fcTL" || type == "fdAT") {
-            if (big(data) != expected++) {
-                apng.error = type + ": sequence number " + std::to_string(big(data)) + " where " +
-                             std::to_string(expected - 1) + " belongs";
-            }
-        }
-        if (apng.error.empty() && type == "fcTL") {
-            for (int i = 0; i < 4; ++i) {
-                rect[i] = static_cast<int>(big(data + 4 + 4 * i));
-            }
-            apng.milliseconds.push_back((data[20] << 8 | data[21]) * 1000 /
-                                        (data[22] << 8 | data[23]));
-            apng.areas.push_back(rect[0] * rect[1]);
-            if (data[24] != 0 || data[25] != 0 || rect[2] + rect[0] > width ||
-                rect[3] + rect[1] > height) {
-                apng.error = "fcTL: a rectangle off the canvas or another dispose or blend";
-            }
-        }
-        if (apng.error.empty() && (type == "IDAT" || type == "fdAT")) {
-            std::size_t skip = type == "fdAT" ? 4 : 0;
-            std::vector<unsigned char> packed(data + skip, data + length);
-            std::vector<unsigned char> pixels;
-            if (!unfilter(packed, rect[0], rect[1], apng.channels, pixels)) {
-                apng.error = type + ": rows that do not inflate or unfilter";
-                break;
-            }
-            std::size_t row = static_cast<std::size_t>(rect[0] * apng.channels);
-            for (int y = 0; y < rect[1]; ++y) {
-                std::copy_n(&pixels[static_cast<std::size_t>(y) * row], row,
-                            &canvas[static_cast<std::size_t>(((rect[3] + y) * width + rect[2]) *
-                                                             apng.channels)]);
-            }
-            apng.canvases.push_back(canvas);
-        }
-        ended = type == "IEND";
-        at += 12 + length;
-    }
-    if (apng.error.empty() && !ended) {
-        apng.error = "no IEND at the end";
-    }
-    return apng;
 }
 
 // flightPicture with only the channels the APNG keeps.

@@ -541,10 +541,12 @@ class SharedDirectoryTest(unittest.TestCase):
     def test_names_planted_at_a_target(self):
         # Before the run, or after its targets were checked: a hard link to a
         # file of the victim's that the attacker may write must not lend the
-        # new frame its mode 0666; a file of the attacker's, which a sticky
-        # directory lets the victim neither replace nor remove once linked
-        # under a second name, is refused in one line before anything is
-        # written, and the next run is not blocked by anything left behind.
+        # new frame its mode 0666, nor may a file of the attacker's in a
+        # directory of the victim's, which the victim may replace; a file of
+        # the attacker's, which a sticky directory of root's lets the victim
+        # neither replace nor remove once linked under a second name, is
+        # refused in one line before anything is written, and the next run is
+        # not blocked by anything left behind.
         victim = as_user(self.victim)
         shared = self.writable_canary()
         self.addCleanup(os.umask, os.umask(0o022))
@@ -553,15 +555,18 @@ class SharedDirectoryTest(unittest.TestCase):
         one = ("--size", "40x30")
         three = ("--steps", "0:2", "--size", "40x30")
         # (case, what the attacker runs with the target's path, the run, after
-        # the targets were checked, refused)
-        cases = [("a link to the victim's file", link, one, False, False),
-                 ("a link to the victim's file", link, three, False, False),
-                 ("the attacker's file", own, one, False, True),
-                 ("the attacker's file", own, three, False, True),
-                 ("the attacker's file", own, three, True, True)]
-        for name, plant, args, late, refused in cases:
-            with self.subTest(planted=name, files=args[1], after_the_check=late):
-                directory = self.shared_directory()
+        # the targets were checked, the directory's owner, refused)
+        cases = [("a link to the victim's file", link, one, False, 0, False),
+                 ("a link to the victim's file", link, three, False, 0, False),
+                 ("the attacker's file", own, one, False, 0, True),
+                 ("the attacker's file", own, three, False, 0, True),
+                 ("the attacker's file", own, three, True, 0, True),
+                 ("the attacker's file", own, one, False, self.victim, False),
+                 ("the attacker's file", own, three, False, self.victim, False)]
+        for name, plant, args, late, owner, refused in cases:
+            with self.subTest(planted=name, files=args[1], after_the_check=late,
+                              directory_of=owner):
+                directory = self.shared_directory(owner=owner)
                 target = os.path.join(directory, "step-0002.png" if len(args) > 2 else "x.png")
                 out = directory if len(args) > 2 else target
                 attack = [*as_user(self.attacker), *plant, target]
@@ -599,7 +604,8 @@ class SharedDirectoryTest(unittest.TestCase):
                    f".logo-capture-{dead}-1.tmp": self.victim,      # dead: goes
                    f".logo-capture-{dead}-2.old": self.victim,      # dead: goes
                    f".logo-capture-{dead}-3.tmp": self.attacker,    # not this user's file
-                   f".logo-capture-{dead}-04.tmp": self.victim}     # not the tool's form
+                   f".logo-capture-{dead}-04.tmp": self.victim,     # not the tool's form
+                   f".logo-capture-0{dead}-6.tmp": self.victim}     # nor is this
         for name, owner in planted.items():
             self.plant(os.path.join(directory, name), b"x", owner)
         os.symlink(link_target, os.path.join(directory, f".logo-capture-{dead}-5.tmp"))
@@ -611,7 +617,7 @@ class SharedDirectoryTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(directory)),
                          sorted([f".logo-capture-{live}-1.tmp", f".logo-capture-{dead}-3.tmp",
                                  f".logo-capture-{dead}-04.tmp", f".logo-capture-{dead}-5.tmp",
-                                 "x.png"]))
+                                 f".logo-capture-0{dead}-6.tmp", "x.png"]))
         self.assert_canaries_kept()
 
 

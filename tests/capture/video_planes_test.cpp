@@ -3,6 +3,7 @@
 // and the edge copied into the row and column an odd size gains.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "output/video_planes.h"
@@ -47,18 +48,32 @@ TEST(VideoPlanes, LevelsOfKnownColours) {
     }
 }
 
-TEST(VideoPlanes, ChromaIsTheMeanOfItsBlock) {
-    // One red pixel of four: the block's chroma is a quarter of red's.
-    const unsigned char black[3] = {0, 0, 0};
-    Frame frame = uniformFrame(2, 2, black);
-    frame.rgba[0] = 255;  // one red pixel, top left
-    std::vector<unsigned char> planes;
-    convertToPlanes(frame, planeSizeFor(2, 2, true), planes);
-    // The block's mean is (64, 0, 0): Cr 128 + 112 * 64 / 255, Cb 128 - 25.66 / 4.
-    EXPECT_EQ(planes[0], 63);
-    EXPECT_EQ(planes[1], 16);
-    EXPECT_EQ(planes[4], 122);
-    EXPECT_EQ(planes[5], 156);
+TEST(VideoPlanes, ChromaIsTheRoundedMeanOfItsBlock) {
+    struct Block {
+        const char *what;
+        unsigned char pixels[4][3];       // top left, top right, bottom left, bottom right
+        int yTopLeft, yTopRight, cb, cr;  // luma stays each pixel's own
+    };
+    const Block blocks[] = {
+        // A mean of (64, 0, 0): Cr 128 + 112 * 64 / 255, Cb 128 - 25.66 / 4.
+        {"one red pixel of four", {{255, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 63, 16, 122, 156},
+        // A mean of (0, 0, 1.5), taken as 2: Cb 128.5 + 0.44 * 2, where 1 gives 128.
+        {"blue of mean 1.5", {{0, 0, 3}, {0, 0, 3}, {0, 0, 0}, {0, 0, 0}}, 16, 16, 129, 128},
+    };
+    for (const Block &block : blocks) {
+        SCOPED_TRACE(block.what);
+        const unsigned char black[3] = {0, 0, 0};
+        Frame frame = uniformFrame(2, 2, black);
+        for (int i = 0; i < 4; ++i) {
+            std::copy(block.pixels[i], block.pixels[i] + 3, &frame.rgba[4 * i]);
+        }
+        std::vector<unsigned char> planes;
+        convertToPlanes(frame, planeSizeFor(2, 2, true), planes);
+        EXPECT_EQ(planes[0], block.yTopLeft);
+        EXPECT_EQ(planes[1], block.yTopRight);
+        EXPECT_EQ(planes[4], block.cb);
+        EXPECT_EQ(planes[5], block.cr);
+    }
 }
 
 TEST(VideoPlanes, OddSizesGainACopyOfTheEdgeWhereEvenOnly) {
