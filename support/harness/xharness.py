@@ -54,8 +54,9 @@ def poll(condition, timeout=20.0, interval=0.02, what="condition"):
 class XServer:
     """A private Xvfb; use as a context manager."""
 
-    def __init__(self, width=1280, height=1024, extra_args=()):
+    def __init__(self, width=1280, height=1024, extra_args=(), depth=24):
         self.size = (width, height)
+        self.depth = depth
         self.extra_args = list(extra_args)
         self.proc = None
         self.display = None
@@ -64,7 +65,7 @@ class XServer:
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp", "-noreset",
+             f"{self.size[0]}x{self.size[1]}x{self.depth}", "-nolisten", "tcp", "-noreset",
              *self.extra_args],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)

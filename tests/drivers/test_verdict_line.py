@@ -1,6 +1,7 @@
 """logo-capture --check ends with its verdict line on standard output in
 every case, and waits for no display longer than a few seconds: a display
-whose socket accepts and never answers, a server without GLX, a driver that
+whose socket accepts and never answers, a server without GLX, a 16-bit
+display whose window the references cannot judge, a driver that
 prints on standard output, and a check with nothing it can check. Run by
 ctest (label drivers):
     test_verdict_line.py --tool LOGO_CAPTURE --bent LIBBENT_GL
@@ -68,19 +69,24 @@ class VerdictLineTest(unittest.TestCase):
         return lines[0]
 
     def test_a_display_that_cannot_be_used_leaves_the_offscreen_verdict(self):
-        cases = [("silent", silent_display, "did not answer in 5 s"),
+        # A 16-bit display rounds a correct window's picture by up to 8 levels
+        # a channel, past what the references allow: not judged, never "differs".
+        cases = [("silent", silent_display, "display '{}' did not answer in 5 s"),
                  ("no GLX", lambda: xharness.XServer(extra_args=["-extension", "GLX"]),
-                  "has no GLX")]
+                  "display '{}' has no GLX"),
+                 ("depth 16", lambda: xharness.XServer(640, 480, depth=16),
+                  "the window has 5, 6 and 5 bits a channel; the references are for 8")]
         for what, display, why in cases:
             with self.subTest(what), display() as server:
                 name = server if isinstance(server, str) else server.display
+                why = why.format(name)
                 result, took = self.run_check(["--check"], name)
                 line = self.assert_one_line(result, "matches the reference: offscreen matches (")
-                self.assertIn(f"window not checked (display '{name}' {why})", line)
+                self.assertIn(f"window not checked ({why})", line)
                 self.assertEqual(result.returncode, 0, line)
                 result, took_window = self.run_check(["--check", "--window"], name)
                 self.assertEqual(self.assert_one_line(result, "cannot check: "),
-                                 f"cannot check: display '{name}' {why}")
+                                 f"cannot check: {why}")
                 self.assertEqual(result.returncode, 1)
                 self.assertLess(max(took, took_window), ANSWER_SECONDS + SLACK_SECONDS)
 

@@ -198,7 +198,7 @@ bool checkOffscreen(PathCheck &check, PathPictures &pictures, std::string &error
 }
 
 bool checkWindow(PathCheck &check, PathPictures &pictures, std::string &error) {
-    return openCheckWindow(checkWidth, checkHeight, error) &&
+    return openCheckWindow(checkWidth, checkHeight, error) && windowChannelsFull(error) &&
            drawAndRead(true, check, pictures, error);
 }
 

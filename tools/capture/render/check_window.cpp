@@ -319,6 +319,21 @@ bool readWindowPicture(int width, int height, std::vector<unsigned char> &rgb, s
     return true;
 }
 
+bool windowChannelsFull(std::string &why) {
+    GLint red = 0;
+    GLint green = 0;
+    GLint blue = 0;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    if (red >= 8 && green >= 8 && blue >= 8) {
+        return true;
+    }
+    why = "the window has " + std::to_string(red) + ", " + std::to_string(green) + " and " +
+          std::to_string(blue) + " bits a channel; the references are for 8";
+    return false;
+}
+
 void presentWindowPicture() {
     std::string ignored;
     Display *display = glXGetCurrentDisplay();

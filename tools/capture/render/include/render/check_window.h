@@ -16,6 +16,12 @@
 // check needs. Returns false with a one-line reason.
 [[nodiscard]] bool openCheckWindow(int width, int height, std::string &error);
 
+// Whether the current window's colour buffer holds 8 bits or more in each of
+// red, green and blue, as the references do. False with why ("the window has
+// 5, 6 and 5 bits a channel; the references are for 8"): a 16-bit display
+// rounds a correct picture further than the check allows.
+[[nodiscard]] bool windowChannelsFull(std::string &why);
+
 // Swaps the buffers for real, so the window shows the frame just drawn, and
 // waits for the GL work to end.
 void presentWindowPicture();
