@@ -16,6 +16,7 @@ import hashlib
 import os
 import pty
 import pwd
+import random
 import re
 import shutil
 import signal
@@ -276,7 +277,10 @@ def waits_for_lock(pid):
 
 
 def free_uids(count):
-    """count user numbers nobody on this machine has or runs processes as, or None."""
+    """count user numbers nobody on this machine has or runs processes as, or None.
+    Each is drawn at random from a wide range: tests of this and other build
+    trees pick theirs at the same moment, and two that took the first free
+    number both would count each other's processes as their user's."""
     running = set()
     for entry in filter(str.isdigit, os.listdir("/proc")):
         try:
@@ -284,7 +288,8 @@ def free_uids(count):
         except OSError:
             pass
     found = []
-    for uid in range(61000, 62000):
+    # Above the subordinate ranges that useradd hands out (from 100000 on).
+    for uid in random.SystemRandom().sample(range(2 ** 30, 2 ** 31 - 1), 1000):
         try:
             pwd.getpwuid(uid)
         except KeyError:
