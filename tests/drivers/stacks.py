@@ -97,6 +97,9 @@ class Stack:
     # --check --window, where it does not follow from the window: a window
     # that shows the logo must match, one that stays black must differ.
     window_check: Expect = None
+    # The one line a driver's own fault at exit may give instead of Esc's
+    # status 0 (a pattern), where the driver is known to race there.
+    exit_fault: str = None
 
     def check_expect(self, window):
         """What --check (offscreen: as the capture; window: as the window) must give."""
@@ -110,6 +113,14 @@ class Stack:
 def _override(version, window=picture(), capture=picture(), notes="", window_check=None):
     return Stack(f"gl-{version}", f"`MESA_GL_VERSION_OVERRIDE={version}`",
                  {"MESA_GL_VERSION_OVERRIDE": version}, window, capture, notes, window_check)
+
+
+# zink's presenting thread can still put the last frame into the window while
+# the exiting program destroys it: Xlib's default handler then ends the process
+# with status 1 and this report (docs/drivers.md).
+ZINK_PRESENT_AFTER_EXIT = (r"\AX Error of failed request:  BadDrawable \(invalid Pixmap or Window "
+                           r"parameter\)\n  Major opcode of failed request:  72 \(X_PutImage\)\n"
+                           r"(  [^\n]*\n?){3}\Z")
 
 
 STACKS = [
@@ -128,7 +139,8 @@ STACKS = [
           window_check=CHECK_SEES_BLACK),
     Stack("zink-loader", "zink on lavapipe, `MESA_LOADER_DRIVER_OVERRIDE=zink LIBGL_ALWAYS_SOFTWARE=1`",
           {"MESA_LOADER_DRIVER_OVERRIDE": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, picture(),
-          picture(), "the loader's route to zink presents its window, as GALLIUM_DRIVER's does not"),
+          picture(), "the loader's route to zink presents its window, as GALLIUM_DRIVER's does not",
+          exit_fault=ZINK_PRESENT_AFTER_EXIT),
     Stack("no-flip", "llvmpipe without `GL_MESA_framebuffer_flip_y` and `GL_ARB_clip_control`",
           {"MESA_EXTENSION_OVERRIDE": "-GL_MESA_framebuffer_flip_y -GL_ARB_clip_control"},
           picture(), picture(),

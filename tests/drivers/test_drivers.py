@@ -8,6 +8,7 @@ entry per stack:
 
 import argparse
 import os
+import re
 import sys
 import unittest
 
@@ -42,6 +43,11 @@ class StackTest(unittest.TestCase):
         expect = self.stack.window
         self.check(outcome, expect, "window")
         if expect.outcome == "picture":
+            fault = self.stack.exit_fault
+            if fault and outcome.exit_status == 1 and re.match(fault, outcome.stderr):
+                print(f"the driver's own fault at exit: {outcome.stderr.strip()!r}",
+                      file=sys.stderr)
+                return
             self.assertEqual(outcome.exit_status, 0, f"Esc: {outcome.stderr.strip()!r}")
             self.assertEqual(outcome.stderr, "", "the program writes nothing while it draws")
         if expect.outcome == "black":
